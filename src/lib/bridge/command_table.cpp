@@ -1,0 +1,106 @@
+#include "bridge/command_table.hpp"
+
+#include <algorithm>
+
+#include "config/store.hpp"
+
+namespace velto {
+namespace bridge {
+
+std::string missing_argument(std::string_view command, std::string_view argument) {
+  return "命令 " + std::string(command) + " 缺少参数 " + std::string(argument);
+}
+
+std::string invalid_argument(std::string_view command, std::string_view argument,
+                             std::string_view reason) {
+  return "命令 " + std::string(command) + " 的参数 " + std::string(argument) +
+         " 无效: " + std::string(reason);
+}
+
+namespace {
+
+CommandResult document_result(const Result<AppConfig>& config) {
+  if (!config) return config.failure();
+  return JsonText{document_compact_text(config.value())};
+}
+
+CommandResult null_result(const Status& status) {
+  if (!status) return status.failure();
+  return null_text();
+}
+
+// Honest answer of a command whose native side this build does not carry.
+Command unavailable(std::string name, std::vector<std::string> arguments) {
+  std::string message = "命令 " + name + " 在此版本中不可用";
+  auto run = [message](CommandContext&, const nlohmann::json&) -> CommandResult {
+    return fail(message);
+  };
+  return Command{std::move(name), std::move(arguments), false, std::move(run)};
+}
+
+std::vector<Command> standard_commands() {
+  using StringList = std::vector<std::string>;
+  std::vector<Command> commands;
+  commands.push_back(typed_command<>("load_config", {}, [](CommandContext& context) {
+    return document_result(load_config(context.host));
+  }));
+  commands.push_back(typed_command<AppConfig>(
+      "save_config", {"config"}, [](CommandContext& context, const AppConfig& config) {
+        return null_result(save_config(context.host, config));
+      }));
+  commands.push_back(typed_command<std::string>(
+      "export_config", {"targetPath"}, [](CommandContext& context, const std::string& target) {
+        return null_result(export_config(context.host, target));
+      }));
+  commands.push_back(typed_command<std::string>(
+      "import_config", {"sourcePath"}, [](CommandContext& context, const std::string& source) {
+        return document_result(import_config(context.host, source));
+      }));
+  commands.push_back(unavailable("open_in_editor", {"command", "args", "path"}));
+  commands.push_back(unavailable("run_in_terminal", {"terminal", "dir", "command"}));
+  commands.push_back(typed_command<StringList>(
+      "filter_dirs", {"paths"}, [](CommandContext&, const StringList& paths) -> CommandResult {
+        return compact_text(filter_dirs(paths));
+      }));
+  Command fonts = unavailable("list_installed_font_families", {});
+  fonts.runs_on_worker = true;
+  commands.push_back(std::move(fonts));
+  commands.push_back(typed_command<>("get_mcp_status", {}, [](CommandContext& context) -> CommandResult {
+    return JsonText{mcp::mcp_state_text(context.mcp_state.snapshot())};
+  }));
+  commands.push_back(typed_command<double, double, double, double>(
+      "set_window_background_color", {"red", "green", "blue", "alpha"},
+      [](CommandContext& context, double red, double green, double blue,
+         double alpha) -> CommandResult {
+        context.host.set_window_background(red, green, blue, alpha);
+        return null_text();
+      }));
+  return commands;
+}
+
+}  // namespace
+}  // namespace bridge
+
+const CommandTable& CommandTable::standard() {
+  static const CommandTable table(bridge::standard_commands());
+  return table;
+}
+
+const Command* CommandTable::find(std::string_view name) const {
+  const auto found = std::find_if(commands_.begin(), commands_.end(),
+                                  [name](const Command& command) { return command.name == name; });
+  return found == commands_.end() ? nullptr : &*found;
+}
+
+CommandResult CommandTable::call(CommandContext& context, std::string_view name,
+                                 const nlohmann::json& arguments) const {
+  const Command* command = find(name);
+  if (command == nullptr) return fail("未知命令: " + std::string(name));
+  if (!arguments.is_object() && !arguments.is_null()) {
+    return fail("命令 " + std::string(name) + " 的参数必须是 JSON 对象");
+  }
+  static const nlohmann::json no_arguments = nlohmann::json::object();
+  return command->run(context, arguments.is_null() ? no_arguments : arguments);
+}
+
+}  // namespace velto

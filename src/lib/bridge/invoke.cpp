@@ -1,0 +1,30 @@
+#include "bridge/invoke.hpp"
+
+#include <ostream>
+
+#include "json/value.hpp"
+
+namespace velto {
+
+int invoke_command(CommandContext& context, std::string_view name,
+                   std::optional<std::string_view> arguments_text, std::ostream& out,
+                   std::ostream& err) {
+  nlohmann::json arguments = nlohmann::json::object();
+  if (arguments_text) {
+    auto parsed = json::parse_value(*arguments_text);
+    if (!parsed) {
+      err << "命令参数不是有效的 JSON: " << parsed.error() << '\n';
+      return 1;
+    }
+    arguments = std::move(parsed.value());
+  }
+  const CommandResult result = CommandTable::standard().call(context, name, arguments);
+  if (!result) {
+    err << result.error() << '\n';
+    return 1;
+  }
+  out << result.value().text << '\n';
+  return 0;
+}
+
+}  // namespace velto

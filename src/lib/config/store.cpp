@@ -1,0 +1,145 @@
+#include "config/store.hpp"
+
+#include <chrono>
+
+#include "support/files.hpp"
+#include "support/os_error.hpp"
+#include "support/paths.hpp"
+#include "support/utf8.hpp"
+
+namespace velto {
+namespace {
+
+constexpr const char* kParseFailedPrefix = "配置文件解析失败: ";
+constexpr const char* kUnreadableSourcePrefix = "无法读取文件: ";
+constexpr const char* kInvalidSourcePrefix = "配置文件格式不正确: ";
+
+bool path_exists(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+// A file the document cannot be read from may still hold the user's only copy of their cards
+// (a hand edit gone wrong): keep it beside the file before it is overwritten.
+Status keep_unreadable_document(const std::filesystem::path& file) {
+  if (!path_exists(file)) return {};
+  auto bytes = read_file(file);
+  if (!bytes) return {};  // what cannot be read cannot be kept; the write will tell
+  if (is_valid_utf8(bytes.value()) && parse_document(bytes.value())) return {};
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+  const std::string stem = file.filename().string() + ".invalid-" + std::to_string(seconds);
+  std::filesystem::path backup = file.parent_path() / stem;
+  for (int suffix = 2; path_exists(backup); ++suffix) {
+    backup = file.parent_path() / (stem + "-" + std::to_string(suffix));
+  }
+  return replace_file(backup, bytes.value());
+}
+
+Status write_document(const std::filesystem::path& file, const AppConfig& config) {
+  if (Status kept = keep_unreadable_document(file); !kept) return kept;
+  return replace_file(file, document_file_text(config));
+}
+
+// The last component of a path as the platform splits it; empty when there is none (a root,
+// or a path that ends in "..").
+std::string last_component(const std::string& path) {
+#ifdef _WIN32
+  auto is_separator = [](char c) { return c == '/' || c == '\\'; };
+  std::size_t begin = 0;
+  if (path.size() >= 2 && path[1] == ':') begin = 2;  // drive prefix
+#else
+  auto is_separator = [](char c) { return c == '/'; };
+  std::size_t begin = 0;
+#endif
+  std::string last;
+  bool first = true;
+  std::size_t i = begin;
+  while (i < path.size()) {
+    while (i < path.size() && is_separator(path[i])) ++i;
+    const std::size_t start = i;
+    while (i < path.size() && !is_separator(path[i])) ++i;
+    if (start == i) break;
+    std::string component = path.substr(start, i - start);
+    // "." names nothing of its own except as the very first component of a relative path.
+    const bool leading_current = component == "." && first && start == begin;
+    first = false;
+    if (component == "." && !leading_current) continue;
+    last = component;
+  }
+  if (last == "." || last == "..") return {};
+  return last;
+}
+
+}  // namespace
+
+Result<std::string> read_text_file(const std::filesystem::path& path) {
+  auto bytes = read_file(path);
+  if (!bytes) return bytes;
+  if (!is_valid_utf8(bytes.value())) return fail("stream did not contain valid UTF-8");
+  return bytes;
+}
+
+Result<std::filesystem::path> config_path(const Host& host) {
+  auto folder = host.config_folder();
+  if (!folder) return folder;
+  std::error_code error;
+  std::filesystem::create_directories(folder.value(), error);
+  if (error) return fail(os_error_text(error));
+  return folder.value() / "velto.json";
+}
+
+Result<AppConfig> load_config(const Host& host) {
+  auto path = config_path(host);
+  if (!path) return path.failure();
+  if (!path_exists(path.value())) return default_document();
+  auto text = read_text_file(path.value());
+  if (!text) return text.failure();
+  auto config = parse_document(text.value());
+  if (!config) return fail(kParseFailedPrefix + config.error());
+  return config;
+}
+
+Status save_config(const Host& host, const AppConfig& config) {
+  auto path = config_path(host);
+  if (!path) return path.failure();
+  return write_document(path.value(), config);
+}
+
+Status export_config(const Host& host, const std::string& target_path) {
+  auto path = config_path(host);
+  if (!path) return path.failure();
+  std::string text;
+  if (path_exists(path.value())) {
+    // Exported as stored, even a file the reader rejects: the copy is the user's way out.
+    auto stored = read_text_file(path.value());
+    if (!stored) return stored.failure();
+    text = std::move(stored.value());
+  } else {
+    text = document_file_text(default_document());
+  }
+  return replace_file(path_from_utf8(target_path), text);
+}
+
+Result<AppConfig> import_config(const Host& host, const std::string& source_path) {
+  auto text = read_text_file(path_from_utf8(source_path));
+  if (!text) return fail(kUnreadableSourcePrefix + text.error());
+  auto config = parse_document(text.value());
+  if (!config) return fail(kInvalidSourcePrefix + config.error());
+  if (Status saved = save_config(host, config.value()); !saved) return saved.failure();
+  return config;
+}
+
+std::vector<FolderEntry> filter_dirs(const std::vector<std::string>& paths) {
+  std::vector<FolderEntry> folders;
+  for (const std::string& path : paths) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(path_from_utf8(path), error)) continue;
+    std::string name = last_component(path);
+    folders.push_back({path, name.empty() ? path : std::move(name)});
+  }
+  return folders;
+}
+
+}  // namespace velto

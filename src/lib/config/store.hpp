@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/document.hpp"
+#include "host.hpp"
+#include "json/record.hpp"
+#include "support/result.hpp"
+
+namespace velto {
+
+// The file holds the one copy of the document; nothing here caches it, so the window and the
+// agent server always see each other's saves.
+
+// Where velto.json lives; creates the configuration folder on the way.
+Result<std::filesystem::path> config_path(const Host& host);
+
+Result<AppConfig> load_config(const Host& host);
+Status save_config(const Host& host, const AppConfig& config);
+Status export_config(const Host& host, const std::string& target_path);
+Result<AppConfig> import_config(const Host& host, const std::string& source_path);
+
+struct FolderEntry {
+  std::string path;
+  std::string name;
+  bool operator==(const FolderEntry&) const = default;
+};
+
+// The given paths that name existing folders, each with the folder's own name.
+std::vector<FolderEntry> filter_dirs(const std::vector<std::string>& paths);
+
+// A whole file as text: its bytes must be UTF-8.
+Result<std::string> read_text_file(const std::filesystem::path& path);
+
+}  // namespace velto
+
+namespace velto::json {
+
+template <>
+struct RecordSchema<FolderEntry> {
+  static constexpr std::string_view name = "FolderEntry";
+  static constexpr auto fields =
+      std::make_tuple(required("path", &FolderEntry::path), required("name", &FolderEntry::name));
+};
+
+}  // namespace velto::json

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "support/result.hpp"
+
+namespace velto {
+
+// What the core needs from whatever hosts it (the window, the headless agent server, the
+// command line, tests): where the configuration lives and a way to tell the page something.
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // The per-user application configuration folder, not necessarily existing yet.
+  virtual Result<std::filesystem::path> config_folder() const = 0;
+
+  // Sends a named event to every window; hosts without windows drop it.
+  virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+
+  // Colours the calling window's background (components from 0 to 1); hosts without a window
+  // have nothing to colour.
+  virtual void set_window_background(double red, double green, double blue, double alpha) = 0;
+};
+
+// The application identifier that names the configuration folder.
+inline constexpr std::string_view kApplicationIdentifier = "com.velto.app";
+
+// The user's configuration folder for applications, from the platform's conventions
+// ($XDG_CONFIG_HOME or ~/.config on Linux, the roaming application data on Windows).
+Result<std::filesystem::path> user_config_root();
+
+// A host with no window: configuration in the user's folder, events go nowhere.
+class WindowlessHost : public Host {
+ public:
+  Result<std::filesystem::path> config_folder() const override;
+  void emit(std::string_view, const nlohmann::json&) override {}
+  void set_window_background(double, double, double, double) override {}
+};
+
+}  // namespace velto

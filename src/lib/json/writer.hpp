@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace velto::json {
+
+// JSON text built step by step, compact or indented by two blanks per level. Empty arrays and
+// objects are written "[]" and "{}"; strings are escaped only where JSON requires it.
+class Writer {
+ public:
+  enum class Layout { Compact, Indented };
+  explicit Writer(Layout layout) : indented_(layout == Layout::Indented) {}
+
+  void begin_object() { open('{'); }
+  void end_object() { close('}'); }
+  void begin_array() { open('['); }
+  void end_array() { close(']'); }
+  void key(std::string_view name);
+
+  void string(std::string_view text);
+  void null();
+  void boolean(bool value);
+  void number(double value);
+  void number(std::int64_t value);
+  void number(std::uint64_t value);
+  void value(const nlohmann::json& value);  // objects in the value's own (ascending) key order
+
+  std::string& text() { return out_; }
+  std::string take() { return std::move(out_); }
+
+ private:
+  void open(char bracket);
+  void close(char bracket);
+  void before_value();
+  void newline_and_indent();
+
+  bool indented_;
+  bool after_key_ = false;
+  std::vector<bool> has_members_;  // one entry per open container
+  std::string out_;
+};
+
+void append_quoted(std::string& out, std::string_view text);
+
+std::string write_compact(const nlohmann::json& value);
+std::string write_indented(const nlohmann::json& value);
+
+}  // namespace velto::json

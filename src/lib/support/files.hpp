@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "support/result.hpp"
+
+namespace velto {
+
+// The whole file as bytes; the error is the system's message.
+Result<std::string> read_file(const std::filesystem::path& path);
+
+// Replaces the file's whole content so that readers see either the old or the new content,
+// never a mix: the bytes go to a temporary file beside the target, reach the disk, and the
+// temporary file is renamed over the target. A symbolic link is followed, so the file it points
+// to is replaced and the link stays. An existing file keeps its permissions.
+Status replace_file(const std::filesystem::path& path, std::string_view contents);
+
+// The final target of a chain of symbolic links (the path itself when it is no link).
+std::filesystem::path follow_links(const std::filesystem::path& path);
+
+}  // namespace velto

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "host.hpp"
+
+namespace velto::testing {
+
+// A fresh folder under the system's temporary folder, removed with its contents at the end.
+class TemporaryFolder {
+ public:
+  TemporaryFolder();
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A host whose configuration folder is a given folder, recording the events it is sent.
+class FolderHost : public Host {
+ public:
+  explicit FolderHost(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  Result<std::filesystem::path> config_folder() const override { return folder_; }
+  void emit(std::string_view event, const nlohmann::json&) override {
+    events.emplace_back(event);
+  }
+  void set_window_background(double, double, double, double) override {}
+
+  std::vector<std::string> events;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+std::string read_bytes(const std::filesystem::path& path);
+void write_bytes(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace velto::testing
