@@ -10,7 +10,8 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "Velto " VELTO_VERSION " - a launcher for local software projects\n"
+    "Velto " VELTO_VERSION
+    " - a launcher for local software projects\n"
     "\n"
     "Usage:\n"
     "  velto                          open the Velto window\n"
@@ -45,7 +46,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args[0] == "invoke") {
-    if (args.size() < 2 || args.size() > 3) return usage_error("invoke takes NAME and optional JSON-ARGS");
+    if (args.size() < 2 || args.size() > 3)
+      return usage_error("invoke takes NAME and optional JSON-ARGS");
     velto::WindowlessHost host;
     velto::mcp::SharedMcpState mcp_state;
     velto::CommandContext context{host, mcp_state};

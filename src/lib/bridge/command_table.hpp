@@ -87,14 +87,17 @@ Command typed_command(std::string name, std::array<const char*, sizeof...(Args)>
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       ((status ? (status = read_argument(name, names[I], arguments, std::get<I>(values)), 0) : 0),
        ...);
-    }(std::index_sequence_for<Args...>{});
+    }
+    (std::index_sequence_for<Args...>{});
     if (!status) return status.failure();
     return std::apply([&](auto&... value) { return body(context, value...); }, values);
   };
   return Command{std::move(name), std::move(names), false, std::move(run)};
 }
 
-inline JsonText null_text() { return JsonText{"null"}; }
+inline JsonText null_text() {
+  return JsonText{"null"};
+}
 
 template <class T>
 JsonText compact_text(const T& value) {

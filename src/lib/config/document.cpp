@@ -11,7 +11,9 @@ std::vector<TerminalPreset> default_terminals() {
           {"powershell", "PowerShell", "powershell", "powershell.exe"}};
 }
 
-AppearanceConfig default_appearance() { return AppearanceConfig{}; }
+AppearanceConfig default_appearance() {
+  return AppearanceConfig{};
+}
 
 AppConfig default_document() {
   AppConfig config;

@@ -103,9 +103,9 @@ namespace velto::json {
 template <>
 struct RecordSchema<LaunchPreset> {
   static constexpr std::string_view name = "LaunchPreset";
-  static constexpr auto fields = std::make_tuple(required("id", &LaunchPreset::id),
-                                                 required("name", &LaunchPreset::name),
-                                                 required("command", &LaunchPreset::command));
+  static constexpr auto fields =
+      std::make_tuple(required("id", &LaunchPreset::id), required("name", &LaunchPreset::name),
+                      required("command", &LaunchPreset::command));
 };
 
 template <>

@@ -57,9 +57,11 @@ std::string last_component(const std::string& path) {
   bool first = true;
   std::size_t i = begin;
   while (i < path.size()) {
-    while (i < path.size() && is_separator(path[i])) ++i;
+    while (i < path.size() && is_separator(path[i]))
+      ++i;
     const std::size_t start = i;
-    while (i < path.size() && !is_separator(path[i])) ++i;
+    while (i < path.size() && !is_separator(path[i]))
+      ++i;
     if (start == i) break;
     std::string component = path.substr(start, i - start);
     // "." names nothing of its own except as the very first component of a relative path.

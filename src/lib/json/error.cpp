@@ -20,8 +20,12 @@ std::string invalid_length(std::size_t length, const std::string& expected) {
   return "invalid length " + std::to_string(length) + ", expected " + expected;
 }
 
-std::string missing_field(const std::string& key) { return "missing field `" + key + "`"; }
+std::string missing_field(const std::string& key) {
+  return "missing field `" + key + "`";
+}
 
-std::string duplicate_field(const std::string& key) { return "duplicate field `" + key + "`"; }
+std::string duplicate_field(const std::string& key) {
+  return "duplicate field `" + key + "`";
+}
 
 }  // namespace velto::json

@@ -65,7 +65,8 @@ std::string describe_value(const nlohmann::json& value);
 namespace detail {
 
 template <RecordType R>
-constexpr std::size_t field_count = std::tuple_size_v<std::remove_const_t<decltype(RecordSchema<R>::fields)>>;
+constexpr std::size_t field_count =
+    std::tuple_size_v<std::remove_const_t<decltype(RecordSchema<R>::fields)>>;
 
 template <RecordType R>
 std::string struct_expectation() {
@@ -281,8 +282,8 @@ void from_value(const nlohmann::json& value, R& out) {
     for (const auto& [key, member] : value.items()) {
       const std::size_t index = detail::field_index<R>(key);
       if (index == detail::field_count<R>) continue;
-      detail::visit_field_at<R>(index,
-                                [&](const auto& field) { from_value(member, out.*(field.member)); });
+      detail::visit_field_at<R>(
+          index, [&](const auto& field) { from_value(member, out.*(field.member)); });
       seen |= std::uint64_t{1} << index;
     }
     detail::report_missing_required<R>(seen);
@@ -318,7 +319,9 @@ T read_value_as(const nlohmann::json& value) {
 
 // ---- Writing ----
 
-inline void write(Writer& out, const std::string& value) { out.string(value); }
+inline void write(Writer& out, const std::string& value) {
+  out.string(value);
+}
 
 inline void write(Writer& out, const std::optional<std::string>& value) {
   if (value) {
@@ -334,7 +337,8 @@ void write(Writer& out, const R& record);
 template <class T>
 void write(Writer& out, const std::vector<T>& values) {
   out.begin_array();
-  for (const auto& value : values) write(out, value);
+  for (const auto& value : values)
+    write(out, value);
   out.end_array();
 }
 

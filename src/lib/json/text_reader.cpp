@@ -15,27 +15,46 @@ namespace {
 
 const char* fault_text(Fault fault) {
   switch (fault) {
-    case Fault::EofWhileParsingList: return "EOF while parsing a list";
-    case Fault::EofWhileParsingObject: return "EOF while parsing an object";
-    case Fault::EofWhileParsingString: return "EOF while parsing a string";
-    case Fault::EofWhileParsingValue: return "EOF while parsing a value";
-    case Fault::ExpectedColon: return "expected `:`";
-    case Fault::ExpectedListCommaOrEnd: return "expected `,` or `]`";
-    case Fault::ExpectedObjectCommaOrEnd: return "expected `,` or `}`";
-    case Fault::ExpectedIdent: return "expected ident";
-    case Fault::ExpectedValue: return "expected value";
-    case Fault::InvalidEscape: return "invalid escape";
-    case Fault::InvalidNumber: return "invalid number";
-    case Fault::NumberOutOfRange: return "number out of range";
-    case Fault::InvalidUnicodeCodePoint: return "invalid unicode code point";
+    case Fault::EofWhileParsingList:
+      return "EOF while parsing a list";
+    case Fault::EofWhileParsingObject:
+      return "EOF while parsing an object";
+    case Fault::EofWhileParsingString:
+      return "EOF while parsing a string";
+    case Fault::EofWhileParsingValue:
+      return "EOF while parsing a value";
+    case Fault::ExpectedColon:
+      return "expected `:`";
+    case Fault::ExpectedListCommaOrEnd:
+      return "expected `,` or `]`";
+    case Fault::ExpectedObjectCommaOrEnd:
+      return "expected `,` or `}`";
+    case Fault::ExpectedIdent:
+      return "expected ident";
+    case Fault::ExpectedValue:
+      return "expected value";
+    case Fault::InvalidEscape:
+      return "invalid escape";
+    case Fault::InvalidNumber:
+      return "invalid number";
+    case Fault::NumberOutOfRange:
+      return "number out of range";
+    case Fault::InvalidUnicodeCodePoint:
+      return "invalid unicode code point";
     case Fault::ControlCharacterInString:
       return "control character (\\u0000-\\u001F) found while parsing a string";
-    case Fault::KeyMustBeAString: return "key must be a string";
-    case Fault::LoneLeadingSurrogate: return "lone leading surrogate in hex escape";
-    case Fault::TrailingComma: return "trailing comma";
-    case Fault::TrailingCharacters: return "trailing characters";
-    case Fault::UnexpectedEndOfHexEscape: return "unexpected end of hex escape";
-    case Fault::RecursionLimitExceeded: return "recursion limit exceeded";
+    case Fault::KeyMustBeAString:
+      return "key must be a string";
+    case Fault::LoneLeadingSurrogate:
+      return "lone leading surrogate in hex escape";
+    case Fault::TrailingComma:
+      return "trailing comma";
+    case Fault::TrailingCharacters:
+      return "trailing characters";
+    case Fault::UnexpectedEndOfHexEscape:
+      return "unexpected end of hex escape";
+    case Fault::RecursionLimitExceeded:
+      return "recursion limit exceeded";
   }
   return "invalid JSON";
 }
@@ -43,13 +62,16 @@ const char* fault_text(Fault fault) {
 // Bytes that end the plain run of a string: the quote, the backslash and control characters.
 constexpr std::array<bool, 256> kStringStops = [] {
   std::array<bool, 256> stops{};
-  for (int c = 0; c < 0x20; ++c) stops[static_cast<std::size_t>(c)] = true;
+  for (int c = 0; c < 0x20; ++c)
+    stops[static_cast<std::size_t>(c)] = true;
   stops['"'] = true;
   stops['\\'] = true;
   return stops;
 }();
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -81,7 +103,10 @@ std::uint32_t next_code_point(std::string_view text, std::size_t& i) {
   const auto lead = static_cast<unsigned char>(text[i]);
   std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
   if (i + length > text.size()) length = 1;
-  std::uint32_t cp = length == 1 ? lead : length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
+  std::uint32_t cp = length == 1   ? lead
+                     : length == 2 ? lead & 0x1Fu
+                     : length == 3 ? lead & 0x0Fu
+                                   : lead & 0x07u;
   for (std::size_t k = 1; k < length; ++k) {
     cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
   }
@@ -101,18 +126,24 @@ bool shown_escaped(std::uint32_t cp) {
 
 std::string Number::describe() const {
   switch (kind) {
-    case Kind::Unsigned: return "integer `" + std::to_string(unsigned_value) + "`";
-    case Kind::Signed: return "integer `" + std::to_string(signed_value) + "`";
-    case Kind::Float: return "floating point `" + float_plain_text(float_value) + "`";
+    case Kind::Unsigned:
+      return "integer `" + std::to_string(unsigned_value) + "`";
+    case Kind::Signed:
+      return "integer `" + std::to_string(signed_value) + "`";
+    case Kind::Float:
+      return "floating point `" + float_plain_text(float_value) + "`";
   }
   return {};
 }
 
 nlohmann::json Number::to_value() const {
   switch (kind) {
-    case Kind::Unsigned: return unsigned_value;
-    case Kind::Signed: return signed_value;
-    case Kind::Float: return float_value;
+    case Kind::Unsigned:
+      return unsigned_value;
+    case Kind::Signed:
+      return signed_value;
+    case Kind::Float:
+      return float_value;
   }
   return nullptr;
 }
@@ -122,12 +153,24 @@ std::string describe_string(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const std::uint32_t cp = next_code_point(text, i);
     switch (cp) {
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case 0: out += "\\0"; break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case 0:
+        out += "\\0";
+        break;
       default:
         if (shown_escaped(cp)) {
           char buffer[16];
@@ -146,7 +189,8 @@ void TextReader::locate(std::size_t index, std::size_t& line, std::size_t& colum
   const std::string_view before = text_.substr(0, index);
   const std::size_t last_newline = before.rfind('\n');
   const std::size_t line_start = last_newline == std::string_view::npos ? 0 : last_newline + 1;
-  line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(line_start), '\n'));
+  line = 1 + static_cast<std::size_t>(std::count(
+                 before.begin(), before.begin() + static_cast<std::ptrdiff_t>(line_start), '\n'));
   column = index - line_start;
 }
 
@@ -156,7 +200,9 @@ void TextReader::fail_at(Fault fault, std::size_t index) const {
   throw JsonError(fault_text(fault), line, column);
 }
 
-void TextReader::fail_here(Fault fault) const { fail_at(fault, index_); }
+void TextReader::fail_here(Fault fault) const {
+  fail_at(fault, index_);
+}
 
 void TextReader::fail_ahead(Fault fault) const {
   fail_at(fault, std::min(text_.size(), index_ + 1));
@@ -181,8 +227,7 @@ void TextReader::read_string(std::string& out) {
     if (c == '"') {
       out.append(text_.data() + run_start, index_ - run_start);
       ++index_;
-      if (check_string_utf8_ &&
-          !is_valid_utf8(std::string_view(out).substr(start_size))) {
+      if (check_string_utf8_ && !is_valid_utf8(std::string_view(out).substr(start_size))) {
         fail_here(Fault::InvalidUnicodeCodePoint);
       }
       return;
@@ -214,9 +259,20 @@ void TextReader::skip_string() {
     ++index_;
     if (index_ == text_.size()) fail_here(Fault::EofWhileParsingString);
     switch (text_[index_++]) {
-      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
-      case 'u': decode_hex_escape(); break;
-      default: fail_here(Fault::InvalidEscape);
+      case '"':
+      case '\\':
+      case '/':
+      case 'b':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't':
+        break;
+      case 'u':
+        decode_hex_escape();
+        break;
+      default:
+        fail_here(Fault::InvalidEscape);
     }
   }
 }
@@ -239,16 +295,34 @@ std::uint16_t TextReader::decode_hex_escape() {
 void TextReader::parse_escape(std::string& out) {
   if (index_ == text_.size()) fail_here(Fault::EofWhileParsingString);
   switch (text_[index_++]) {
-    case '"': out += '"'; return;
-    case '\\': out += '\\'; return;
-    case '/': out += '/'; return;
-    case 'b': out += '\b'; return;
-    case 'f': out += '\f'; return;
-    case 'n': out += '\n'; return;
-    case 'r': out += '\r'; return;
-    case 't': out += '\t'; return;
-    case 'u': break;
-    default: fail_here(Fault::InvalidEscape);
+    case '"':
+      out += '"';
+      return;
+    case '\\':
+      out += '\\';
+      return;
+    case '/':
+      out += '/';
+      return;
+    case 'b':
+      out += '\b';
+      return;
+    case 'f':
+      out += '\f';
+      return;
+    case 'n':
+      out += '\n';
+      return;
+    case 'r':
+      out += '\r';
+      return;
+    case 't':
+      out += '\t';
+      return;
+    case 'u':
+      break;
+    default:
+      fail_here(Fault::InvalidEscape);
   }
   const std::uint16_t first = decode_hex_escape();
   if (first >= 0xDC00 && first <= 0xDFFF) fail_here(Fault::LoneLeadingSurrogate);
@@ -303,7 +377,8 @@ Number TextReader::read_number(bool positive) {
     if (!is_digit(peek())) {
       fail_ahead(peek() < 0 ? Fault::EofWhileParsingValue : Fault::InvalidNumber);
     }
-    while (is_digit(peek())) ++index_;
+    while (is_digit(peek()))
+      ++index_;
   }
   if (peek() == 'e' || peek() == 'E') {
     integral = false;
@@ -311,7 +386,8 @@ Number TextReader::read_number(bool positive) {
     if (peek() == '+' || peek() == '-') ++index_;
     if (index_ == text_.size()) fail_here(Fault::EofWhileParsingValue);
     if (!is_digit(text_[index_++])) fail_here(Fault::InvalidNumber);
-    while (is_digit(peek())) ++index_;
+    while (is_digit(peek()))
+      ++index_;
   }
 
   Number number;
@@ -349,7 +425,8 @@ void TextReader::skip_number() {
   if (first == '0') {
     if (is_digit(peek())) fail_ahead(Fault::InvalidNumber);
   } else if (first >= '1' && first <= '9') {
-    while (is_digit(peek())) ++index_;
+    while (is_digit(peek()))
+      ++index_;
   } else {
     fail_here(Fault::InvalidNumber);
   }
@@ -360,7 +437,8 @@ void TextReader::skip_decimal_and_exponent() {
   if (peek() == '.') {
     ++index_;
     if (!is_digit(peek())) fail_ahead(Fault::InvalidNumber);
-    while (is_digit(peek())) ++index_;
+    while (is_digit(peek()))
+      ++index_;
   }
   if (peek() == 'e' || peek() == 'E') {
     ++index_;
@@ -368,7 +446,8 @@ void TextReader::skip_decimal_and_exponent() {
     const int c = peek();
     if (c >= 0) ++index_;
     if (!is_digit(c)) fail_here(Fault::InvalidNumber);
-    while (is_digit(peek())) ++index_;
+    while (is_digit(peek()))
+      ++index_;
   }
 }
 
@@ -400,8 +479,12 @@ void TextReader::fail_invalid_type(std::string_view expected) {
       read_string(scratch_);
       found = describe_string(scratch_);
       break;
-    case '[': found = "sequence"; break;
-    case '{': found = "map"; break;
+    case '[':
+      found = "sequence";
+      break;
+    case '{':
+      found = "map";
+      break;
     default:
       if (!is_digit(peek())) fail_ahead(Fault::ExpectedValue);
       found = read_number(true).describe();
@@ -421,11 +504,26 @@ void TextReader::skip_value() {
     if (c < 0) fail_ahead(Fault::EofWhileParsingValue);
     char opened = 0;
     switch (c) {
-      case 'n': take(); expect_ident("ull"); break;
-      case 't': take(); expect_ident("rue"); break;
-      case 'f': take(); expect_ident("alse"); break;
-      case '-': take(); skip_number(); break;
-      case '"': take(); skip_string(); break;
+      case 'n':
+        take();
+        expect_ident("ull");
+        break;
+      case 't':
+        take();
+        expect_ident("rue");
+        break;
+      case 'f':
+        take();
+        expect_ident("alse");
+        break;
+      case '-':
+        take();
+        skip_number();
+        break;
+      case '"':
+        take();
+        skip_string();
+        break;
       case '[':
       case '{':
         if (enclosing != 0) open.push_back(enclosing);
@@ -498,10 +596,21 @@ nlohmann::json TextReader::read_value() {
   const int c = skip_whitespace();
   if (c < 0) fail_ahead(Fault::EofWhileParsingValue);
   switch (c) {
-    case 'n': take(); expect_ident("ull"); return nullptr;
-    case 't': take(); expect_ident("rue"); return true;
-    case 'f': take(); expect_ident("alse"); return false;
-    case '-': take(); return read_number(false).to_value();
+    case 'n':
+      take();
+      expect_ident("ull");
+      return nullptr;
+    case 't':
+      take();
+      expect_ident("rue");
+      return true;
+    case 'f':
+      take();
+      expect_ident("alse");
+      return false;
+    case '-':
+      take();
+      return read_number(false).to_value();
     case '"': {
       take();
       std::string text;
@@ -514,7 +623,8 @@ nlohmann::json TextReader::read_value() {
       nlohmann::json array = nlohmann::json::array();
       bool first = true;
       try {
-        while (next_element(first)) array.push_back(read_value());
+        while (next_element(first))
+          array.push_back(read_value());
       } catch (JsonError& error) {
         end_array_after_error();
         place(error);

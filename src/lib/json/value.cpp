@@ -18,7 +18,8 @@ Result<nlohmann::json> parse_value(std::string_view text) {
 
 std::string describe_value(const nlohmann::json& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::null: return "null";
+    case nlohmann::json::value_t::null:
+      return "null";
     case nlohmann::json::value_t::boolean:
       return value.get<bool>() ? "boolean `true`" : "boolean `false`";
     case nlohmann::json::value_t::number_unsigned:
@@ -29,9 +30,12 @@ std::string describe_value(const nlohmann::json& value) {
       return Number{Number::Kind::Float, 0, 0, value.get<double>()}.describe();
     case nlohmann::json::value_t::string:
       return describe_string(value.get_ref<const std::string&>());
-    case nlohmann::json::value_t::array: return "sequence";
-    case nlohmann::json::value_t::object: return "map";
-    default: return "value";
+    case nlohmann::json::value_t::array:
+      return "sequence";
+    case nlohmann::json::value_t::object:
+      return "map";
+    default:
+      return "value";
   }
 }
 

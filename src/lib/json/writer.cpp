@@ -9,7 +9,8 @@ namespace {
 
 constexpr std::array<bool, 256> kNeedsEscape = [] {
   std::array<bool, 256> needs{};
-  for (int c = 0; c < 0x20; ++c) needs[static_cast<std::size_t>(c)] = true;
+  for (int c = 0; c < 0x20; ++c)
+    needs[static_cast<std::size_t>(c)] = true;
   needs['"'] = true;
   needs['\\'] = true;
   return needs;
@@ -27,13 +28,27 @@ void append_quoted(std::string& out, std::string_view text) {
     out.append(text.data() + run, i - run);
     run = i + 1;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         out += "\\u00";
         out += kHex[c >> 4];
@@ -122,15 +137,28 @@ void Writer::value(const nlohmann::json& value) {
       return;
     case nlohmann::json::value_t::array:
       begin_array();
-      for (const auto& element : value) this->value(element);
+      for (const auto& element : value)
+        this->value(element);
       end_array();
       return;
-    case nlohmann::json::value_t::string: string(value.get_ref<const std::string&>()); return;
-    case nlohmann::json::value_t::boolean: boolean(value.get<bool>()); return;
-    case nlohmann::json::value_t::number_integer: number(value.get<std::int64_t>()); return;
-    case nlohmann::json::value_t::number_unsigned: number(value.get<std::uint64_t>()); return;
-    case nlohmann::json::value_t::number_float: number(value.get<double>()); return;
-    default: null(); return;
+    case nlohmann::json::value_t::string:
+      string(value.get_ref<const std::string&>());
+      return;
+    case nlohmann::json::value_t::boolean:
+      boolean(value.get<bool>());
+      return;
+    case nlohmann::json::value_t::number_integer:
+      number(value.get<std::int64_t>());
+      return;
+    case nlohmann::json::value_t::number_unsigned:
+      number(value.get<std::uint64_t>());
+      return;
+    case nlohmann::json::value_t::number_float:
+      number(value.get<double>());
+      return;
+    default:
+      null();
+      return;
   }
 }
 

@@ -29,7 +29,9 @@ class FileDescriptor {
   int fd_;
 };
 
-Failure last_os_failure() { return fail(os_error_text(errno)); }
+Failure last_os_failure() {
+  return fail(os_error_text(errno));
+}
 
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {

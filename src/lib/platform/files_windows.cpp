@@ -10,7 +10,8 @@ namespace velto {
 namespace {
 
 Failure last_os_failure() {
-  return fail(os_error_text(std::error_code(static_cast<int>(GetLastError()), std::system_category())));
+  return fail(
+      os_error_text(std::error_code(static_cast<int>(GetLastError()), std::system_category())));
 }
 
 class Handle {
@@ -31,8 +32,9 @@ class Handle {
 }  // namespace
 
 Result<std::string> read_file(const std::filesystem::path& path) {
-  Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Handle file(CreateFileW(path.c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) return last_os_failure();
   std::string bytes;
   char buffer[65536];
@@ -49,8 +51,9 @@ Status replace_file(const std::filesystem::path& path, std::string_view contents
   static std::atomic<unsigned> counter{0};
   const std::filesystem::path target = follow_links(path);
   const std::filesystem::path temporary =
-      target.parent_path() / (target.filename().wstring() + L".tmp-" +
-                              std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++));
+      target.parent_path() /
+      (target.filename().wstring() + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+       std::to_wstring(counter++));
   Handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) return last_os_failure();
@@ -67,7 +70,8 @@ Status replace_file(const std::filesystem::path& path, std::string_view contents
   }
   if (!FlushFileBuffers(file.get())) return abandon();
   if (!file.close()) return abandon();
-  if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExW(temporary.c_str(), target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return abandon();
   }
   return {};

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "bridge/command_table.hpp"
+#include "config/store.hpp"
+#include "json/value.hpp"
+#include "test_support.hpp"
+
+namespace velto {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CommandTableTest : public ::testing::Test {
+ protected:
+  CommandResult call(std::string_view name, std::string_view arguments = "{}") {
+    const auto parsed = json::parse_value(arguments);
+    EXPECT_TRUE(parsed.ok()) << arguments;
+    return CommandTable::standard().call(context_, name, parsed.value());
+  }
+  std::string answer(std::string_view name, std::string_view arguments = "{}") {
+    const CommandResult result = call(name, arguments);
+    return result ? result.value().text : "error: " + result.error();
+  }
+  fs::path file() const { return temp_.path() / "velto.json"; }
+
+  testing::TemporaryFolder temp_;
+  testing::FolderHost host_{temp_.path()};
+  mcp::SharedMcpState mcp_state_;
+  CommandContext context_{host_, mcp_state_};
+};
+
+TEST_F(CommandTableTest, ListsTheTenCommandsWithTheirArguments) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> listed;
+  for (const Command& command : CommandTable::standard().commands()) {
+    listed.emplace_back(command.name, command.arguments);
+  }
+  const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+      {"load_config", {}},
+      {"save_config", {"config"}},
+      {"export_config", {"targetPath"}},
+      {"import_config", {"sourcePath"}},
+      {"open_in_editor", {"command", "args", "path"}},
+      {"run_in_terminal", {"terminal", "dir", "command"}},
+      {"filter_dirs", {"paths"}},
+      {"list_installed_font_families", {}},
+      {"get_mcp_status", {}},
+      {"set_window_background_color", {"red", "green", "blue", "alpha"}},
+  };
+  EXPECT_EQ(listed, expected);
+  EXPECT_TRUE(CommandTable::standard().find("list_installed_font_families")->runs_on_worker);
+}
+
+TEST_F(CommandTableTest, BadArgumentsAreRejectedBeforeTheBodyRuns) {
+  const struct {
+    const char* name;
+    const char* arguments;
+    const char* error;
+  } cases[] = {
+      {"save_config", "{}", "命令 save_config 缺少参数 config"},
+      {"save_config", R"({"config":null})",
+       "命令 save_config 的参数 config 无效: invalid type: null, expected struct AppConfig"},
+      {"save_config", R"({"config":{"projects":[{"id":"p","path":"/x"}]}})",
+       "命令 save_config 的参数 config 无效: missing field `title`"},
+      {"export_config", R"({"targetPath":3})",
+       "命令 export_config 的参数 targetPath 无效: invalid type: integer `3`, expected a string"},
+      {"filter_dirs", R"({"paths":["/",false]})",
+       "命令 filter_dirs 的参数 paths 无效: invalid type: boolean `false`, expected a string"},
+      {"set_window_background_color", R"({"red":0.1,"green":0.2,"blue":"x","alpha":1})",
+       "命令 set_window_background_color 的参数 blue 无效: invalid type: string \"x\", "
+       "expected f64"},
+      {"set_window_background_color", R"({"red":0.1,"green":0.2,"alpha":1})",
+       "命令 set_window_background_color 缺少参数 blue"},
+      {"load_config", "[]", "命令 load_config 的参数必须是 JSON 对象"},
+      {"no_such_command", "{}", "未知命令: no_such_command"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(answer(c.name, c.arguments), std::string("error: ") + c.error);
+  EXPECT_FALSE(fs::exists(file()));
+}
+
+TEST_F(CommandTableTest, StoreCommandsAnswerCompactDocuments) {
+  EXPECT_EQ(answer("load_config"), document_compact_text(default_document()));
+  EXPECT_EQ(
+      answer("save_config", R"({"config":{"projects":[{"id":"p","title":"T","path":"/x"}]}})"),
+      "null");
+  const auto stored = load_config(host_);
+  ASSERT_TRUE(stored.ok());
+  EXPECT_EQ(stored.value().projects.at(0).presets.size(), 0u);
+  EXPECT_EQ(stored.value().terminal.kind, "system");
+  EXPECT_EQ(answer("load_config"), document_compact_text(stored.value()));
+
+  const fs::path exported = temp_.path() / "export.json";
+  EXPECT_EQ(answer("export_config", R"({"targetPath":")" + exported.string() + R"("})"), "null");
+  EXPECT_EQ(answer("import_config", R"({"sourcePath":")" + exported.string() + R"("})"),
+            document_compact_text(stored.value()));
+  EXPECT_EQ(answer("filter_dirs", R"({"paths":[")" + temp_.path().string() + R"(","/nope"]})"),
+            R"([{"path":")" + temp_.path().string() + R"(","name":")" +
+                temp_.path().filename().string() + R"("}])");
+}
+
+TEST_F(CommandTableTest, StatusAndWindowColour) {
+  EXPECT_EQ(answer("get_mcp_status"),
+            R"({"name":"VELTO MCP","available":false,"address":"localhost:52501",)"
+            R"("url":"http://127.0.0.1:52501/mcp","configJson":{"mcpServers":{"velto":)"
+            R"({"type":"streamable-http","url":"http://127.0.0.1:52501/mcp"}}},"error":null})");
+  EXPECT_EQ(answer("set_window_background_color",
+                   R"({"red":0.117,"green":0.129,"blue":0.141,"alpha":0.5})"),
+            "null");
+  EXPECT_EQ(answer("set_window_background_color", R"({"red":2,"green":-1,"blue":0,"alpha":1})"),
+            "null");
+}
+
+}  // namespace
+}  // namespace velto

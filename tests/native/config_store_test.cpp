@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "config/store.hpp"
+#include "test_support.hpp"
+
+namespace velto {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_bytes;
+using testing::write_bytes;
+
+class ConfigStore : public ::testing::Test {
+ protected:
+  fs::path folder() const { return temp_.path() / "config" / "com.velto.app"; }
+  fs::path file() const { return folder() / "velto.json"; }
+  void store(const std::string& bytes) {
+    fs::create_directories(folder());
+    write_bytes(file(), bytes);
+  }
+
+  testing::TemporaryFolder temp_;
+  testing::FolderHost host_{folder()};
+};
+
+TEST_F(ConfigStore, FirstStartCreatesTheFolderButNoFile) {
+  const auto config = load_config(host_);
+  ASSERT_TRUE(config.ok()) << config.error();
+  EXPECT_EQ(config.value(), default_document());
+  EXPECT_EQ(config.value().default_terminal_id, "cmd");
+  EXPECT_TRUE(fs::is_directory(folder()));
+  EXPECT_FALSE(fs::exists(file()));
+}
+
+TEST_F(ConfigStore, SavedDocumentLoadsBackAndIsIndented) {
+  AppConfig config = default_document();
+  config.projects.push_back({"p1",
+                             "Site",
+                             "",
+                             "/srv/site",
+                             "",
+                             std::nullopt,
+                             std::nullopt,
+                             std::nullopt,
+                             "category-1",
+                             {},
+                             std::nullopt});
+  ASSERT_TRUE(save_config(host_, config).ok());
+  const auto loaded = load_config(host_);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_EQ(loaded.value(), config);
+  const std::string text = read_bytes(file());
+  EXPECT_EQ(text, document_file_text(config));
+  EXPECT_NE(text.find("\n      \"icon\": null,\n"), std::string::npos);
+}
+
+TEST_F(ConfigStore, EmptyObjectDiffersFromNoFile) {
+  store("{}");
+  const auto config = load_config(host_);
+  ASSERT_TRUE(config.ok()) << config.error();
+  EXPECT_EQ(config.value(), AppConfig{});
+  EXPECT_EQ(config.value().default_terminal_id, std::nullopt);
+  EXPECT_EQ(config.value().terminal.kind, "system");
+}
+
+TEST_F(ConfigStore, UnreadableFilesFailAndStayUntouched) {
+  const struct {
+    std::string bytes;
+    std::string error;
+    std::string export_error;
+  } cases[] = {
+      {"\xEF\xBB\xBF{}", "配置文件解析失败: expected value at line 1 column 1", ""},
+      {"{\"projects\": [", "配置文件解析失败: EOF while parsing a list at line 1 column 14", ""},
+      {"{\"projects\":[{\"id\":\"p\",\"path\":\"/x\"}]}",
+       "配置文件解析失败: missing field `title` at line 1 column 35", ""},
+      {"{\"x\":\"\xFF\"}", "stream did not contain valid UTF-8",
+       "stream did not contain valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    store(c.bytes);
+    const auto config = load_config(host_);
+    ASSERT_FALSE(config.ok());
+    EXPECT_EQ(config.error(), c.error);
+    EXPECT_EQ(read_bytes(file()), c.bytes);
+
+    // Export hands the user their file as it is, even one the reader rejects, as long as it
+    // is text.
+    const fs::path exported = temp_.path() / "exported.json";
+    fs::remove(exported);
+    const Status status = export_config(host_, exported.string());
+    if (c.export_error.empty()) {
+      ASSERT_TRUE(status.ok()) << status.error();
+      EXPECT_EQ(read_bytes(exported), c.bytes);
+    } else {
+      EXPECT_EQ(status.error(), c.export_error);
+      EXPECT_FALSE(fs::exists(exported));
+    }
+  }
+}
+
+TEST_F(ConfigStore, SavingOverAnUnreadableFileKeepsACopyOnce) {
+  store("{ my hand edit");
+  ASSERT_TRUE(save_config(host_, default_document()).ok());
+  ASSERT_TRUE(save_config(host_, default_document()).ok());
+  std::vector<fs::path> copies;
+  for (const auto& entry : fs::directory_iterator(folder())) {
+    if (entry.path().filename().string().starts_with("velto.json.invalid-")) {
+      copies.push_back(entry.path());
+    }
+  }
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(read_bytes(copies[0]), "{ my hand edit");
+  EXPECT_EQ(read_bytes(file()), document_file_text(default_document()));
+}
+
+TEST_F(ConfigStore, ExportWithoutFileWritesTheDefaultDocument) {
+  const fs::path target = temp_.path() / "out.json";
+  write_bytes(target, "old content that is longer than nothing");
+  ASSERT_TRUE(export_config(host_, target.string()).ok());
+  EXPECT_EQ(read_bytes(target), document_file_text(default_document()));
+  EXPECT_FALSE(fs::exists(file()));
+}
+
+TEST_F(ConfigStore, ExportFailuresNameTheSystemError) {
+  const auto into_missing_folder =
+      export_config(host_, (temp_.path() / "missing" / "out.json").string());
+  ASSERT_FALSE(into_missing_folder.ok());
+  EXPECT_EQ(into_missing_folder.error(), "No such file or directory (os error 2)");
+
+  const fs::path directory = temp_.path() / "a-folder";
+  fs::create_directory(directory);
+  const auto onto_folder = export_config(host_, directory.string());
+  ASSERT_FALSE(onto_folder.ok());
+  EXPECT_EQ(onto_folder.error(), "Is a directory (os error 21)");
+  EXPECT_TRUE(fs::is_directory(directory));
+}
+
+TEST_F(ConfigStore, ImportNormalisesAndStores) {
+  const fs::path source = temp_.path() / "import.json";
+  write_bytes(source, R"({"projects":[],"extra":1,"terminal":{"kind":"powershell"}})");
+  const auto imported = import_config(host_, source.string());
+  ASSERT_TRUE(imported.ok()) << imported.error();
+  AppConfig expected;
+  expected.terminal = {"powershell", ""};
+  EXPECT_EQ(imported.value(), expected);
+  EXPECT_EQ(imported.value().terminals, default_terminals());
+  EXPECT_EQ(read_bytes(file()), document_file_text(expected));
+  EXPECT_EQ(read_bytes(file()).find("extra"), std::string::npos);
+  const auto loaded = load_config(host_);
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_EQ(loaded.value(), imported.value());
+}
+
+TEST_F(ConfigStore, ImportFailuresWriteNothing) {
+  const fs::path invalid = temp_.path() / "invalid.json";
+  write_bytes(invalid, R"({"projects":[{"id":"p"}]})");
+  const fs::path not_utf8 = temp_.path() / "latin1.json";
+  write_bytes(not_utf8, "{\"x\":\"caf\xE9\"}");
+  const struct {
+    fs::path source;
+    std::string error;
+  } cases[] = {
+      {temp_.path() / "absent.json", "无法读取文件: No such file or directory (os error 2)"},
+      {not_utf8, "无法读取文件: stream did not contain valid UTF-8"},
+      {invalid, "配置文件格式不正确: missing field `title` at line 1 column 23"},
+  };
+  for (const auto& c : cases) {
+    const auto imported = import_config(host_, c.source.string());
+    ASSERT_FALSE(imported.ok());
+    EXPECT_EQ(imported.error(), c.error);
+    EXPECT_FALSE(fs::exists(file()));
+  }
+}
+
+TEST_F(ConfigStore, FailingPathResolutionIsReported) {
+  struct NoFolderHost : testing::FolderHost {
+    NoFolderHost() : FolderHost("") {}
+    Result<fs::path> config_folder() const override { return fail("no configuration folder"); }
+  } host;
+  EXPECT_EQ(load_config(host).error(), "no configuration folder");
+  EXPECT_EQ(save_config(host, AppConfig{}).error(), "no configuration folder");
+
+  // A configuration folder that cannot be created because a file stands in its way.
+  write_bytes(temp_.path() / "blocker", "");
+  testing::FolderHost blocked(temp_.path() / "blocker" / "com.velto.app");
+  EXPECT_EQ(load_config(blocked).error(), "Not a directory (os error 20)");
+}
+
+TEST_F(ConfigStore, FilterDirsKeepsExistingFoldersInOrder) {
+  const fs::path projects = temp_.path() / "projects";
+  fs::create_directories(projects / "alpha");
+  fs::create_directories(projects / "项目 β");
+  write_bytes(projects / "notes.txt", "");
+  const std::string alpha = (projects / "alpha").string();
+  const std::string beta = (projects / "项目 β").string();
+
+  const std::vector<FolderEntry> entries = filter_dirs({
+      alpha,
+      (projects / "notes.txt").string(),
+      (projects / "missing").string(),
+      beta + "/",
+      alpha,
+      alpha + "/.",
+      "/",
+      alpha + "/..",
+      "",
+  });
+  const std::vector<FolderEntry> expected = {
+      {alpha, "alpha"}, {beta + "/", "项目 β"},         {alpha, "alpha"}, {alpha + "/.", "alpha"},
+      {"/", "/"},       {alpha + "/..", alpha + "/.."},
+  };
+  EXPECT_EQ(entries, expected);
+  EXPECT_TRUE(filter_dirs({}).empty());
+}
+
+}  // namespace
+}  // namespace velto

@@ -1,0 +1,124 @@
+// `velto invoke` end to end: the real binary, a temporary configuration folder, its output.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/document.hpp"
+#include "test_support.hpp"
+
+namespace velto {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string drain(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t count; (count = read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  close(fd);
+  return text;
+}
+
+Outcome run_velto(const std::vector<std::string>& args, const fs::path& config_home) {
+  int out_pipe[2], err_pipe[2];
+  EXPECT_EQ(pipe(out_pipe), 0);
+  EXPECT_EQ(pipe(err_pipe), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(VELTO_BINARY)};
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(VELTO_BINARY, argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  Outcome outcome;
+  // Output is small; reading one pipe fully before the other cannot block the child.
+  outcome.out = drain(out_pipe[0]);
+  outcome.err = drain(err_pipe[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+TEST(VeltoInvoke, RunsCommandsAgainstTheUsersConfiguration) {
+  testing::TemporaryFolder home;
+  const fs::path file = home.path() / "com.velto.app" / "velto.json";
+
+  Outcome loaded = run_velto({"invoke", "load_config"}, home.path());
+  EXPECT_EQ(loaded.exit_code, 0) << loaded.err;
+  EXPECT_EQ(loaded.out, document_compact_text(default_document()) + "\n");
+  EXPECT_FALSE(fs::exists(file));
+
+  Outcome saved = run_velto({"invoke", "save_config",
+                             R"({"config":{"projects":[{"id":"p","title":"项目","path":"/x"}]}})"},
+                            home.path());
+  EXPECT_EQ(saved.exit_code, 0) << saved.err;
+  EXPECT_EQ(saved.out, "null\n");
+  ASSERT_TRUE(fs::exists(file));
+
+  loaded = run_velto({"invoke", "load_config"}, home.path());
+  EXPECT_EQ(loaded.exit_code, 0);
+  EXPECT_NE(loaded.out.find(R"("title":"项目")"), std::string::npos);
+  const auto stored = parse_document(testing::read_bytes(file));
+  ASSERT_TRUE(stored.ok());
+  EXPECT_EQ(loaded.out, document_compact_text(stored.value()) + "\n");
+}
+
+TEST(VeltoInvoke, ErrorsGoToStandardErrorWithExitCodeOne) {
+  testing::TemporaryFolder home;
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"invoke", "save_config", "{}"}, "命令 save_config 缺少参数 config\n"},
+      {{"invoke", "load_config", "{"},
+       "命令参数不是有效的 JSON: EOF while parsing an object at line 1 column 1\n"},
+      {{"invoke", "unknown_thing"}, "未知命令: unknown_thing\n"},
+      {{"invoke", "import_config", R"({"sourcePath":"/nonexistent/velto.json"})"},
+       "无法读取文件: No such file or directory (os error 2)\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = run_velto(c.args, home.path());
+    EXPECT_EQ(outcome.exit_code, 1) << c.args[1];
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, c.err);
+  }
+}
+
+TEST(VeltoInvoke, VersionAndHelp) {
+  testing::TemporaryFolder home;
+  const Outcome version = run_velto({"--version"}, home.path());
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "1.0.1\n");
+  const Outcome help = run_velto({"--help"}, home.path());
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("velto invoke NAME [JSON-ARGS]"), std::string::npos);
+  const Outcome wrong = run_velto({"--bogus"}, home.path());
+  EXPECT_EQ(wrong.exit_code, 2);
+  EXPECT_NE(wrong.err.find("unknown option --bogus"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velto
