@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/store.hpp"
+#include "fonts/font_families.hpp"
 
 namespace velto {
 namespace bridge {
@@ -62,7 +63,12 @@ std::vector<Command> standard_commands() {
       "filter_dirs", {"paths"}, [](CommandContext&, const StringList& paths) -> CommandResult {
         return compact_text(filter_dirs(paths));
       }));
-  Command fonts = unavailable("list_installed_font_families", {});
+  Command fonts =
+      typed_command<>("list_installed_font_families", {}, [](CommandContext&) -> CommandResult {
+        auto families = list_installed_font_families();
+        if (!families) return families.failure();
+        return compact_text(families.value());
+      });
   fonts.runs_on_worker = true;
   commands.push_back(std::move(fonts));
   commands.push_back(
