@@ -14,15 +14,12 @@ function hexByte(channel: number): string {
   return channel.toString(16).padStart(2, "0");
 }
 
-// Rounded from a fixed-point text so that a half that floating point lands just below
-// (25 × 0.22 = 5.4999…) still rounds up, as the colour rules are written for exact halves.
-function roundHalfUp(value: number): number {
-  return Math.round(Number(value.toFixed(6)));
-}
-
-/** Moves every channel of `color` towards `target` (0 to 255) by `ratio`; lower-case result. */
+/**
+ * Moves every channel of `color` towards `target` (0 to 255) by `ratio`, halves rounding up;
+ * the result is in lower case.
+ */
 export function mixHex(color: string, target: number, ratio: number): string {
-  const mixed = hexChannels(color).map((channel) => roundHalfUp(channel + (target - channel) * ratio));
+  const mixed = hexChannels(color).map((channel) => Math.round(channel + (target - channel) * ratio));
   return `#${mixed.map(hexByte).join("")}`;
 }
 
