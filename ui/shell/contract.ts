@@ -99,8 +99,9 @@ export interface DropPosition {
 
 /**
  * A drag from outside the window: "enter" when dragged items first come over the window (with
- * their absolute paths), "over" while they move, "drop" when released (with their absolute
- * paths, in the order the system gives them), "leave" when they leave or the drag is cancelled.
+ * their absolute paths where the system tells them before the drop, else an empty list), "over"
+ * while they move, "drop" when released (with their absolute paths, in the order the system
+ * gives them), "leave" when they leave the window or the drag is cancelled.
  */
 export type FileDropEvent =
   | { type: "enter"; paths: string[]; position: DropPosition }
