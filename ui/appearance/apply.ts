@@ -1,0 +1,59 @@
+import { invoke, isDesktopApp, setWindowBackground } from "../shell";
+import { detectPlatform } from "../state/platform";
+import type { Platform, WindowsVersion } from "../state/types";
+import { resolveFont } from "./fonts";
+import { normalizeAppearance } from "./normalize";
+import { themeForMode } from "./theme";
+import { windowBackgroundColor, type Rgba } from "./windowBackground";
+
+/** The custom properties the style sheet reads, as one application of the appearance sets them. */
+export function appearanceProperties(
+  appearance: unknown,
+  windowsVersion: WindowsVersion,
+  platform: Platform = detectPlatform(),
+): Record<string, string> {
+  const normalized = normalizeAppearance(appearance);
+  const theme = themeForMode(normalized.themeColor, normalized.colorMode);
+  const [red, green, blue] = windowBackgroundColor(normalized.colorMode, windowsVersion, platform);
+  return {
+    "--app-font-family": resolveFont(normalized.interfaceFont).stack,
+    "--app-accent": theme.accent,
+    "--app-accent-hover": theme.hover,
+    "--app-accent-divider": theme.divider,
+    "--app-accent-soft": theme.soft,
+    "--app-accent-border": theme.border,
+    "--app-window-background": `${red} ${green} ${blue}`,
+  };
+}
+
+// The native window shows its own colour at the edges and while resizing; failures there are
+// cosmetic, so they go to the console and never hold up the next application.
+function colorNativeWindow([red, green, blue, alpha]: Rgba): void {
+  setWindowBackground([red, green, blue, alpha]).catch((error: unknown) => {
+    console.warn("Failed to update window background color", error);
+  });
+  invoke("set_window_background_color", {
+    red: red / 255,
+    green: green / 255,
+    blue: blue / 255,
+    alpha: alpha / 255,
+  }).catch((error: unknown) => {
+    console.warn("Failed to update native titlebar background color", error);
+  });
+}
+
+/** Shows an appearance on the page's root element and, inside the desktop shell, on the window. */
+export function applyAppearance(
+  appearance: unknown,
+  windowsVersion: WindowsVersion,
+  platform: Platform = detectPlatform(),
+  root: HTMLElement = document.documentElement,
+): void {
+  const normalized = normalizeAppearance(appearance);
+  root.classList.toggle("dark", normalized.colorMode === "dark");
+  root.lang = normalized.language;
+  for (const [property, value] of Object.entries(appearanceProperties(normalized, windowsVersion, platform))) {
+    root.style.setProperty(property, value);
+  }
+  if (isDesktopApp()) colorNativeWindow(windowBackgroundColor(normalized.colorMode, windowsVersion, platform));
+}

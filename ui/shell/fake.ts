@@ -1,0 +1,169 @@
+import type { FileDropEvent, ShellRgba, VeltoShell } from "./contract";
+
+/** How a test sets up the fake desktop shell. */
+export interface FakeShellOptions {
+  /** The stored document `load_config` answers with; the native default when missing. */
+  config?: unknown;
+  /** Commands that fail, each with the error text it rejects with. */
+  failures?: Record<string, string>;
+  /** Folders `filter_dirs` knows; every other path counts as a file. */
+  folders?: string[];
+  /** Families `list_installed_font_families` answers with. */
+  fontFamilies?: string[];
+  /** Paths the open and save dialogs answer with, one per call; `null` is a cancel. */
+  dialogAnswers?: (string | null)[];
+}
+
+export interface FakeShellCall {
+  name: string;
+  args: unknown;
+}
+
+/** What a test reads and steers after installing the fake, as `window.__VELTO_FAKE__`. */
+export interface FakeShellControl {
+  /** The document as the fake "file" holds it; `save_config` replaces it. */
+  config: unknown;
+  failures: Record<string, string>;
+  folders: string[];
+  fontFamilies: string[];
+  dialogAnswers: (string | null)[];
+  /** Every command and shell call in order, with its arguments. */
+  calls: FakeShellCall[];
+  windowColors: ShellRgba[];
+  webviewColors: ShellRgba[];
+  emit(event: string, payload: unknown): void;
+  drop(event: FileDropEvent): void;
+}
+
+declare global {
+  interface Window {
+    __VELTO_FAKE__?: FakeShellControl;
+  }
+}
+
+/**
+ * Installs a fake `window.__VELTO__` that keeps the document in memory, so that tests can drive
+ * the desktop paths of the page without the native program. The function is self-contained
+ * (it uses nothing from its module) because browser tests pass its source into the page before
+ * any page script runs.
+ */
+export function installFakeShell(options: FakeShellOptions = {}): FakeShellControl {
+  const copy = <T>(value: T): T => (value === undefined ? value : JSON.parse(JSON.stringify(value)));
+  const nativeDefault = {
+    projects: [],
+    categories: [
+      { id: "category-1", name: "分类 1" },
+      { id: "category-2", name: "分类 2" },
+    ],
+    editors: [],
+    defaultEditorId: null,
+    terminals: [{ id: "cmd", name: "Command Prompt", kind: "cmd", command: "cmd.exe" }],
+    defaultTerminalId: "cmd",
+    terminal: { kind: "cmd", command: "cmd.exe" },
+    appearance: { themeColor: "blue", interfaceFont: "geist", colorMode: "light", language: "zh-CN" },
+  };
+  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  const dropHandlers = new Set<(event: FileDropEvent) => void>();
+
+  const control: FakeShellControl = {
+    config: copy(options.config ?? nativeDefault),
+    failures: { ...options.failures },
+    folders: [...(options.folders ?? [])],
+    fontFamilies: [...(options.fontFamilies ?? [])],
+    dialogAnswers: [...(options.dialogAnswers ?? [])],
+    calls: [],
+    windowColors: [],
+    webviewColors: [],
+    emit(event, payload) {
+      for (const handler of [...(listeners.get(event) ?? [])]) handler(copy(payload));
+    },
+    drop(event) {
+      for (const handler of [...dropHandlers]) handler(copy(event));
+    },
+  };
+
+  // Answers on a later task, as the real bridge does, so no caller can rely on a synchronous reply.
+  const answer = <T>(name: string, args: unknown, result: () => T): Promise<T> => {
+    control.calls.push({ name, args: copy(args) });
+    return new Promise<T>((resolve, reject) => {
+      setTimeout(() => {
+        const failure = control.failures[name];
+        if (failure !== undefined) reject(failure);
+        else {
+          try {
+            resolve(result());
+          } catch (error) {
+            reject(String(error));
+          }
+        }
+      }, 0);
+    });
+  };
+
+  const commands: Record<string, (args: Record<string, unknown>) => unknown> = {
+    load_config: () => copy(control.config),
+    save_config: (args) => {
+      control.config = copy(args.config);
+      return null;
+    },
+    export_config: () => null,
+    import_config: () => copy(control.config),
+    open_in_editor: () => null,
+    run_in_terminal: () => null,
+    filter_dirs: (args) =>
+      (args.paths as string[])
+        .filter((path) => control.folders.includes(path))
+        .map((path) => ({ path, name: path.split(/[\\/]/).filter(Boolean).pop() ?? path })),
+    list_installed_font_families: () => control.fontFamilies.map((family) => ({ family, aliases: [] })),
+    get_mcp_status: () => ({
+      name: "VELTO MCP",
+      available: true,
+      address: "localhost:52501",
+      url: "http://127.0.0.1:52501/mcp",
+      configJson: { mcpServers: { velto: { type: "streamable-http", url: "http://127.0.0.1:52501/mcp" } } },
+      error: null,
+    }),
+    set_window_background_color: () => null,
+  };
+
+  const shell: VeltoShell = {
+    invoke(command, args = {}) {
+      const body = commands[command];
+      return answer(command, args, () => {
+        if (!body) throw `unknown command ${command}`;
+        return body(args);
+      });
+    },
+    listen(event, handler) {
+      const handlers = listeners.get(event) ?? new Set();
+      listeners.set(event, handlers);
+      handlers.add(handler);
+      return () => {
+        handlers.delete(handler);
+      };
+    },
+    getVersion: () => answer("shell:getVersion", null, () => "1.0.1"),
+    setWindowBackgroundColor: (color) =>
+      answer("shell:setWindowBackgroundColor", color, () => {
+        control.windowColors.push([...color]);
+      }),
+    setWebviewBackgroundColor: (color) =>
+      answer("shell:setWebviewBackgroundColor", color, () => {
+        control.webviewColors.push([...color]);
+      }),
+    openDialog: (dialogOptions) => answer("shell:openDialog", dialogOptions, () => control.dialogAnswers.shift() ?? null),
+    saveDialog: (dialogOptions) => answer("shell:saveDialog", dialogOptions, () => control.dialogAnswers.shift() ?? null),
+    openUrl: (url) => answer("shell:openUrl", url, () => undefined),
+    revealItemInDir: (path) => answer("shell:revealItemInDir", path, () => undefined),
+    onFileDrop(handler) {
+      dropHandlers.add(handler);
+      return () => {
+        dropHandlers.delete(handler);
+      };
+    },
+  };
+
+  window.__VELTO__ = shell;
+  window.__VELTO_FAKE__ = control;
+  return control;
+}

@@ -1,0 +1,144 @@
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { toast } from "sonner";
+import { applyAppearance } from "../appearance/apply";
+import { translate, type TranslationKey, type TranslationParams } from "../i18n/translate";
+import { isDesktopApp, listen } from "../shell";
+import { AppContext, type AppState, type UpdateOptions } from "./appContext";
+import { loadConfig, saveConfig } from "./commands";
+import { defaultConfig } from "./defaults";
+import { errorText } from "./errors";
+import { normalizeConfig } from "./normalize";
+import { detectPlatform, detectWindowsVersion } from "./platform";
+import type { AppConfig, Project, WindowsVersion } from "./types";
+
+export const configUpdatedEvent = "velto-config-updated";
+
+/** Why a save is refused while no load has succeeded. */
+export const savesHeldMessage = "配置尚未成功加载，为避免覆盖配置文件，暂不保存";
+
+export function AppProvider({ children }: { children: ReactNode }) {
+  const [config, setConfig] = useState<AppConfig>(() => normalizeConfig(defaultConfig()));
+  const [loading, setLoading] = useState(true);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [windowsVersion, setWindowsVersion] = useState<WindowsVersion>("windows-11");
+
+  // Async operations read the document as it is when they run, not as it was when they began.
+  const configRef = useRef(config);
+  // Saves wait for a successful load: writing the document on screen over a file that failed to
+  // load (or has not loaded yet) would replace the user's stored cards with the defaults.
+  const loadedRef = useRef(false);
+
+  const notify = useCallback(
+    (kind: "success" | "error", key: TranslationKey, params?: TranslationParams) => {
+      const text = translate(configRef.current.appearance.language, key, params);
+      if (kind === "success") toast.success(text);
+      else toast.error(text);
+    },
+    [],
+  );
+
+  const publish = useCallback((next: AppConfig) => {
+    configRef.current = next;
+    setConfig(next);
+  }, []);
+
+  const refresh = useCallback(async () => {
+    try {
+      const loaded = normalizeConfig(await loadConfig());
+      loadedRef.current = true;
+      setLoadError(null);
+      publish(loaded);
+    } catch (error) {
+      loadedRef.current = false;
+      setLoadError(errorText(error));
+      notify("error", "loadConfigFailed", { error: errorText(error) });
+    } finally {
+      setLoading(false);
+    }
+  }, [notify, publish]);
+
+  const updateConfig = useCallback(
+    async (next: AppConfig, options: UpdateOptions = {}) => {
+      try {
+        if (!loadedRef.current) throw new Error(savesHeldMessage);
+        const normalized = normalizeConfig(next);
+        await saveConfig(normalized);
+        publish(normalized);
+        if (!options.silent) notify("success", "configSaved");
+      } catch (error) {
+        notify("error", "saveFailed", { error: errorText(error) });
+        throw error;
+      }
+    },
+    [notify, publish],
+  );
+
+  const addProject = useCallback(
+    (project: Project) => {
+      const current = configRef.current;
+      return updateConfig({ ...current, projects: [...current.projects, project] });
+    },
+    [updateConfig],
+  );
+
+  const updateProject = useCallback(
+    (project: Project) => {
+      const current = configRef.current;
+      const projects = current.projects.map((entry) => (entry.id === project.id ? project : entry));
+      return updateConfig({ ...current, projects });
+    },
+    [updateConfig],
+  );
+
+  const deleteProject = useCallback(
+    (projectId: string) => {
+      const current = configRef.current;
+      return updateConfig({ ...current, projects: current.projects.filter((entry) => entry.id !== projectId) });
+    },
+    [updateConfig],
+  );
+
+  useEffect(() => {
+    void refresh();
+  }, [refresh]);
+
+  useEffect(() => {
+    if (detectPlatform() !== "windows") return;
+    let current = true;
+    void detectWindowsVersion().then((version) => {
+      if (current) setWindowsVersion(version);
+    });
+    return () => {
+      current = false;
+    };
+  }, []);
+
+  useEffect(() => {
+    if (!isDesktopApp()) return;
+    return listen(configUpdatedEvent, () => {
+      void refresh();
+    });
+  }, [refresh]);
+
+  // Before paint, so a stored dark mode or accent never shows a frame of the previous one.
+  useLayoutEffect(() => {
+    applyAppearance(config.appearance, windowsVersion);
+  }, [config, windowsVersion]);
+
+  const state = useMemo<AppState>(
+    () => ({
+      config,
+      loading,
+      loadError,
+      windowsVersion,
+      updateConfig,
+      addProject,
+      updateProject,
+      deleteProject,
+      refresh,
+    }),
+    [config, loading, loadError, windowsVersion, updateConfig, addProject, updateProject, deleteProject, refresh],
+  );
+
+  return <AppContext.Provider value={state}>{children}</AppContext.Provider>;
+}

@@ -1,0 +1,34 @@
+import { createContext, useContext } from "react";
+import type { AppConfig, Project, WindowsVersion } from "./types";
+
+export interface UpdateOptions {
+  /** Suppresses the `configSaved` toast; failures are still shown. */
+  silent?: boolean;
+}
+
+export interface AppState {
+  /** The held document, always normalised. */
+  config: AppConfig;
+  /** True until the first load attempt has ended, successfully or not. */
+  loading: boolean;
+  /**
+   * The text of the last load's failure, or null once a load has succeeded. While set, saves are
+   * held back so that the unreadable file is not replaced by the document on screen.
+   */
+  loadError: string | null;
+  windowsVersion: WindowsVersion;
+  updateConfig(config: AppConfig, options?: UpdateOptions): Promise<void>;
+  addProject(project: Project): Promise<void>;
+  updateProject(project: Project): Promise<void>;
+  deleteProject(projectId: string): Promise<void>;
+  /** Reloads the stored document; never rejects, failures become a toast. */
+  refresh(): Promise<void>;
+}
+
+export const AppContext = createContext<AppState | null>(null);
+
+export function useApp(): AppState {
+  const state = useContext(AppContext);
+  if (!state) throw new Error("useApp must be used within AppProvider");
+  return state;
+}

@@ -1,0 +1,67 @@
+// One asynchronous function per native command. Outside the desktop shell each one answers from
+// page storage, with an empty or fixed value, or fails with its desktop-only message.
+import { appVersion, invoke, isDesktopApp } from "../shell";
+import { appVersionFallback, browserMcpStatus } from "./defaults";
+import type { AppConfig, FolderEntry, FontFamily, McpStatus, TerminalConfig } from "./types";
+import { readWebConfig, writeWebConfig } from "./webStorage";
+
+function desktopOnly(message: string): Promise<never> {
+  return Promise.reject(new Error(message));
+}
+
+export async function loadConfig(): Promise<AppConfig> {
+  if (!isDesktopApp()) return readWebConfig();
+  return invoke<AppConfig>("load_config");
+}
+
+export async function saveConfig(config: AppConfig): Promise<void> {
+  if (!isDesktopApp()) {
+    writeWebConfig(config);
+    return;
+  }
+  await invoke("save_config", { config });
+}
+
+export async function exportConfig(targetPath: string): Promise<void> {
+  if (!isDesktopApp()) return desktopOnly("导出配置需要在桌面应用中使用");
+  await invoke("export_config", { targetPath });
+}
+
+export async function importConfig(sourcePath: string): Promise<void> {
+  if (!isDesktopApp()) return desktopOnly("导入配置需要在桌面应用中使用");
+  await invoke("import_config", { sourcePath });
+}
+
+export async function openFolderInEditor(command: string, args: string[], path: string): Promise<void> {
+  if (!isDesktopApp()) return desktopOnly("打开编辑器需要在桌面应用中使用");
+  await invoke("open_in_editor", { command, args, path });
+}
+
+export async function runInTerminal(terminal: TerminalConfig, dir: string, command: string): Promise<void> {
+  if (!isDesktopApp()) return desktopOnly("启动项目需要在桌面应用中使用");
+  await invoke("run_in_terminal", { terminal, dir, command });
+}
+
+export async function filterDirs(paths: string[]): Promise<FolderEntry[]> {
+  if (!isDesktopApp()) return [];
+  return invoke<FolderEntry[]>("filter_dirs", { paths });
+}
+
+export async function listInstalledFontFamilies(): Promise<FontFamily[]> {
+  if (!isDesktopApp()) return [];
+  return invoke<FontFamily[]>("list_installed_font_families");
+}
+
+export async function getMcpStatus(): Promise<McpStatus> {
+  if (!isDesktopApp()) return browserMcpStatus();
+  return invoke<McpStatus>("get_mcp_status");
+}
+
+export async function getAppVersion(): Promise<string> {
+  if (!isDesktopApp()) return appVersionFallback;
+  try {
+    return await appVersion();
+  } catch {
+    return appVersionFallback;
+  }
+}

@@ -1,0 +1,96 @@
+import { normalizeAppearance } from "../appearance/normalize";
+import { defaultCategories, defaultConfig, defaultTerminals } from "./defaults";
+import { detectPlatform } from "./platform";
+import type { AppConfig, EditorPreset, Platform, Project, ProjectCategory, TerminalPreset } from "./types";
+
+type Loose = Record<string, unknown>;
+
+function asRecord(value: unknown): Loose {
+  return value !== null && typeof value === "object" && !Array.isArray(value) ? (value as Loose) : {};
+}
+
+function isBlank(value: unknown): boolean {
+  return typeof value !== "string" || value.trim() === "";
+}
+
+/** Editors that cannot start on Windows under these names: the macOS and Linux defaults. */
+const unlaunchableOnWindows = new Set(["zed", "code", "cursor"]);
+
+export function dropUnlaunchableEditors(editors: EditorPreset[]): EditorPreset[] {
+  return editors.filter(
+    (editor) =>
+      !unlaunchableOnWindows.has(typeof editor?.command === "string" ? editor.command.trim().toLowerCase() : ""),
+  );
+}
+
+function normalizeTerminals(input: Loose, platform: Platform): TerminalPreset[] {
+  if (platform === "windows") return defaultTerminals(platform);
+  const stored = input.terminals;
+  if (Array.isArray(stored) && stored.length > 0) return [...(stored as TerminalPreset[])];
+  const terminals = defaultTerminals(platform);
+  // Documents from before the terminal list kept a custom terminal only in `terminal`.
+  const legacy = asRecord(input.terminal);
+  if (legacy.kind === "custom" && !isBlank(legacy.command)) {
+    terminals.unshift({ id: "legacy-terminal", name: "自定义终端", kind: "custom", command: legacy.command as string });
+  }
+  return terminals;
+}
+
+function pickDefaultTerminal(terminals: TerminalPreset[], input: Loose): TerminalPreset {
+  const byId = terminals.find((terminal) => terminal?.id === input.defaultTerminalId);
+  if (byId) return byId;
+  const current = asRecord(input.terminal);
+  const byConfig = terminals.find(
+    (terminal) => terminal?.kind === current.kind && terminal?.command === current.command,
+  );
+  return byConfig ?? terminals[0]!;
+}
+
+function normalizeProjects(stored: unknown, categories: ProjectCategory[]): Project[] {
+  if (!Array.isArray(stored)) return [];
+  const categoryIds = new Set(categories.map((category) => category?.id));
+  return stored.map((entry) => {
+    const project = { ...asRecord(entry) } as Project;
+    const categoryId = project.categoryId;
+    if (typeof categoryId !== "string" || categoryId === "" || !categoryIds.has(categoryId)) {
+      delete project.categoryId;
+    }
+    return project;
+  });
+}
+
+/**
+ * Brings any loaded or edited document into the shape every screen relies on: terminals never
+ * empty, `defaultTerminalId` naming one of them, `terminal` mirroring it, references to missing
+ * editors and categories removed, and the appearance complete. Unknown keys pass through.
+ */
+export function normalizeConfig(document: unknown, platform: Platform = detectPlatform()): AppConfig {
+  const input = asRecord(document);
+
+  const categories = Array.isArray(input.categories)
+    ? [...(input.categories as ProjectCategory[])]
+    : defaultCategories();
+
+  const terminals = normalizeTerminals(input, platform);
+  const defaultTerminal = pickDefaultTerminal(terminals, input);
+
+  let editors = Array.isArray(input.editors) ? [...(input.editors as EditorPreset[])] : [];
+  if (platform === "windows") editors = dropUnlaunchableEditors(editors);
+  const keepsDefaultEditor =
+    typeof input.defaultEditorId === "string" && editors.some((editor) => editor?.id === input.defaultEditorId);
+
+  const result: AppConfig = {
+    ...defaultConfig(platform),
+    ...input,
+    categories,
+    editors,
+    defaultEditorId: input.defaultEditorId as string,
+    terminals,
+    defaultTerminalId: defaultTerminal.id,
+    terminal: { kind: defaultTerminal.kind, command: defaultTerminal.command },
+    projects: normalizeProjects(input.projects, categories),
+    appearance: normalizeAppearance(input.appearance),
+  };
+  if (!keepsDefaultEditor) delete result.defaultEditorId;
+  return result;
+}
