@@ -1,4 +1,5 @@
 import { DocumentOverview } from "./components/DocumentOverview";
+import { LoadErrorBanner } from "./components/LoadErrorBanner";
 import { Toaster } from "./components/Toaster";
 import { AppProvider } from "./state/AppProvider";
 
@@ -6,6 +7,7 @@ export function App() {
   return (
     <AppProvider>
       <DocumentOverview />
+      <LoadErrorBanner />
       <Toaster />
     </AppProvider>
   );

@@ -1,4 +1,4 @@
-import { CircleAlert, Folder, FolderOpen, LayoutGrid, Moon, Sun } from "lucide-react";
+import { Folder, FolderOpen, LayoutGrid, Moon, Sun } from "lucide-react";
 import { normalizeAppearance } from "../appearance/normalize";
 import { logoFor } from "../assets/logo";
 import { categoryDisplayName } from "../i18n/translate";
@@ -66,7 +66,7 @@ function ProjectRow({ project }: { project: Project }) {
 }
 
 export function DocumentOverview() {
-  const { config, loading, loadError } = useApp();
+  const { config, loading } = useApp();
   const { language, t } = useTranslator();
   const count = (categoryId?: string) =>
     config.projects.filter((project) => (project.categoryId ?? undefined) === categoryId).length;
@@ -109,15 +109,6 @@ export function DocumentOverview() {
           <h1 className="flex-1 text-lg font-semibold">{t("allProjects")}</h1>
           <ColorModeToggle />
         </header>
-        {loadError !== null && (
-          <div
-            role="alert"
-            className="mx-6 mt-4 flex items-start gap-2 rounded-lg border border-destructive/40 px-3 py-2 text-sm text-destructive"
-          >
-            <CircleAlert className="mt-0.5 size-4 shrink-0" aria-hidden />
-            <span className="break-all">{t("loadConfigFailed", { error: loadError })}</span>
-          </div>
-        )}
         <div className="min-h-0 flex-1 overflow-auto p-6">
           {config.projects.length === 0 ? (
             <div className="rounded-xl border border-dashed p-10 text-center" data-testid="empty-board">
