@@ -1,3 +1,5 @@
+#include <charconv>
+#include <cstdint>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -5,6 +7,7 @@
 
 #include "bridge/invoke.hpp"
 #include "host.hpp"
+#include "mcp/headless.hpp"
 #include "mcp/state.hpp"
 
 namespace {
@@ -16,6 +19,8 @@ constexpr std::string_view kUsage =
     "Usage:\n"
     "  velto                          open the Velto window\n"
     "  velto invoke NAME [JSON-ARGS]  run one command and print its JSON result\n"
+    "  velto --headless [--port N]    run only the agent server and print its URL; it serves\n"
+    "                                 on 52501 (else 52502), or on port N (0: any free port)\n"
     "  velto --help                   show this text\n"
     "  velto --version                print the version\n"
     "\n"
@@ -27,6 +32,25 @@ constexpr std::string_view kUsage =
 int usage_error(std::string_view message) {
   std::cerr << "velto: " << message << "\n\n" << kUsage;
   return 2;
+}
+
+std::optional<std::uint16_t> parse_port(std::string_view text) {
+  std::uint16_t port = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return port;
+}
+
+int headless(const std::vector<std::string_view>& args) {
+  std::vector<std::uint16_t> ports = {velto::mcp::kFirstPort, velto::mcp::kSecondPort};
+  if (args.size() == 3 && args[1] == "--port") {
+    const auto port = parse_port(args[2]);
+    if (!port) return usage_error("--port takes a number from 0 to 65535");
+    ports = {*port};
+  } else if (args.size() != 1) {
+    return usage_error("--headless takes only --port N");
+  }
+  return velto::mcp::run_headless(ports, std::cout, std::cerr);
 }
 
 }  // namespace
@@ -45,6 +69,7 @@ int main(int argc, char** argv) {
     std::cout << VELTO_VERSION << '\n';
     return 0;
   }
+  if (args[0] == "--headless") return headless(args);
   if (args[0] == "invoke") {
     if (args.size() < 2 || args.size() > 3)
       return usage_error("invoke takes NAME and optional JSON-ARGS");

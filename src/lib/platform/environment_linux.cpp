@@ -1,0 +1,14 @@
+#include <cstdlib>
+
+#include "support/environment.hpp"
+#include "support/utf8.hpp"
+
+namespace velto {
+
+std::optional<std::string> environment_text(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace velto

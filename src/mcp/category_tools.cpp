@@ -1,0 +1,102 @@
+#include <algorithm>
+
+#include "mcp/tools.hpp"
+
+namespace velto::mcp {
+namespace {
+
+using nlohmann::json;
+
+// The category named by `categoryId`/`id` or by `categoryName`/`name_alias`, compared exactly.
+std::optional<std::size_t> find_category(const std::vector<ProjectCategory>& categories,
+                                         const json& arguments, std::string_view name_alias) {
+  const auto wanted_id = preferred_string(arguments, "categoryId", "id");
+  const auto wanted_name = preferred_string(arguments, "categoryName", name_alias);
+  if (!wanted_id && !wanted_name) return std::nullopt;
+  for (std::size_t i = 0; i < categories.size(); ++i) {
+    if ((wanted_id && categories[i].id == *wanted_id) ||
+        (wanted_name && categories[i].name == *wanted_name)) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ToolOutcome list_categories(AppConfig document, Host&, const json&) {
+  json categories = json::array();
+  for (const ProjectCategory& category : document.categories) {
+    categories.push_back(category_summary(document, category));
+  }
+  return json{{"categories", std::move(categories)}};
+}
+
+ToolOutcome list_editors(AppConfig document, Host&, const json&) {
+  json editors = json::array();
+  for (const EditorPreset& editor : document.editors) {
+    editors.push_back(editor_summary(document, editor));
+  }
+  return json{{"editors", std::move(editors)}};
+}
+
+ToolOutcome create_category(AppConfig document, Host& host, const json& arguments) {
+  auto name = filled_argument(arguments, "name");
+  if (!name) return fail("Category name is required");
+  const bool taken =
+      std::any_of(document.categories.begin(), document.categories.end(),
+                  [&](const ProjectCategory& category) { return category.name == *name; });
+  if (taken) return fail("A Velto category with this name already exists: " + *name);
+  document.categories.push_back(ProjectCategory{new_mcp_id(), std::move(*name)});
+  if (Status saved = save_and_notify(host, document); !saved) return saved.failure();
+  return json{{"category", category_summary(document, document.categories.back())}};
+}
+
+ToolOutcome update_category(AppConfig document, Host& host, const json& arguments) {
+  const auto index = find_category(document.categories, arguments, "currentName");
+  if (!index) return fail("Category not found");
+  auto new_name = filled_argument(arguments, "newName");
+  if (!new_name) new_name = filled_argument(arguments, "name");
+  if (!new_name) return fail("New category name is required");
+  ProjectCategory& category = document.categories[*index];
+  const bool taken = std::any_of(document.categories.begin(), document.categories.end(),
+                                 [&](const ProjectCategory& other) {
+                                   return other.id != category.id && other.name == *new_name;
+                                 });
+  if (taken) return fail("Another Velto category already uses this name: " + *new_name);
+  category.name = std::move(*new_name);
+  if (Status saved = save_and_notify(host, document); !saved) return saved.failure();
+  return json{{"category", category_summary(document, document.categories[*index])}};
+}
+
+ToolOutcome delete_category(AppConfig document, Host& host, const json& arguments) {
+  const auto index = find_category(document.categories, arguments, "name");
+  if (!index) return fail("Category not found");
+  const ProjectCategory removed = document.categories[*index];
+  document.categories.erase(document.categories.begin() + static_cast<std::ptrdiff_t>(*index));
+  std::uint64_t moved = 0;
+  for (Project& project : document.projects) {
+    if (project.category_id == removed.id) {
+      project.category_id.reset();
+      ++moved;
+    }
+  }
+  if (Status saved = save_and_notify(host, document); !saved) return saved.failure();
+  return json{{"deletedCategory", {{"id", removed.id}, {"name", removed.name}}},
+              {"movedProjectCount", moved}};
+}
+
+ToolOutcome move_project_to_category(AppConfig document, Host& host, const json& arguments) {
+  const auto index = find_project(document.projects, arguments);
+  if (!index) return fail("Project not found");
+  if (!has_argument(arguments, "categoryId") && !has_argument(arguments, "categoryName")) {
+    return fail("categoryId or categoryName is required. Use null to clear the category.");
+  }
+  auto category = resolve_category(document, arguments);
+  if (!category) return category.failure();
+  document.projects[*index].category_id = std::move(category.value());
+  if (Status saved = save_and_notify(host, document); !saved) return saved.failure();
+  return json{{"project", project_detail(document, document.projects[*index])}};
+}
+
+}  // namespace velto::mcp

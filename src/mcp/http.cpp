@@ -1,0 +1,142 @@
+#include "mcp/http.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include <nlohmann/json.hpp>
+
+#include "json/value.hpp"
+#include "json/writer.hpp"
+#include "mcp/rpc.hpp"
+#include "mcp/state.hpp"
+#include "support/utf8.hpp"
+
+namespace velto::mcp {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::string_view kJson = "application/json";
+constexpr std::string_view kText = "text/plain";
+constexpr std::string_view kServerName = "VELTO MCP";
+
+char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return ascii_lower(x) == ascii_lower(y);
+         });
+}
+
+// `text` is one of `bases`, alone or followed by ":" and a port of one or more digits.
+template <std::size_t N>
+bool is_base_with_optional_port(std::string_view text, const std::array<std::string_view, N>& bases,
+                                bool ignore_case) {
+  for (std::string_view base : bases) {
+    if (text.size() < base.size()) continue;
+    const std::string_view head = text.substr(0, base.size());
+    if (ignore_case ? !equal_ignoring_ascii_case(head, base) : head != base) continue;
+    const std::string_view rest = text.substr(base.size());
+    if (rest.empty()) return true;
+    if (rest.size() >= 2 && rest[0] == ':' &&
+        std::all_of(rest.begin() + 1, rest.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+HttpResponse json_response(unsigned status, const Json& value) {
+  return HttpResponse{status, std::string(kJson), json::write_compact(value)};
+}
+
+HttpResponse text_response(unsigned status) {
+  return HttpResponse{status, std::string(kText), {}};
+}
+
+HttpResponse forbidden() {
+  return json_response(403, Json{{"error", {{"code", kForbidden}, {"message", "Forbidden origin"}}},
+                                 {"jsonrpc", "2.0"}});
+}
+
+bool request_allowed(const HttpRequest& request) {
+  bool origin_seen = false;
+  for (const auto& [name, value] : request.headers) {
+    if (equal_ignoring_ascii_case(name, "Host") && !host_allowed(value)) return false;
+    if (!origin_seen && equal_ignoring_ascii_case(name, "Origin")) {
+      origin_seen = true;
+      if (!origin_allowed(value)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+const std::vector<std::pair<std::string_view, std::string_view>>& cors_headers() {
+  static const std::vector<std::pair<std::string_view, std::string_view>> headers = {
+      {"Access-Control-Allow-Origin", "http://localhost"},
+      {"Access-Control-Allow-Methods", "POST, GET, OPTIONS"},
+      {"Access-Control-Allow-Headers", "Content-Type, Accept, MCP-Protocol-Version"},
+  };
+  return headers;
+}
+
+bool origin_allowed(std::string_view origin) {
+  static constexpr std::array<std::string_view, 5> kOrigins = {
+      "http://localhost", "http://127.0.0.1", "https://localhost", "https://127.0.0.1",
+      "velto://localhost"};
+  return is_base_with_optional_port(origin, kOrigins, false);
+}
+
+bool host_allowed(std::string_view host) {
+  static constexpr std::array<std::string_view, 3> kHosts = {"127.0.0.1", "localhost", "[::1]"};
+  return is_base_with_optional_port(host, kHosts, true);
+}
+
+std::optional<HttpResponse> answer_before_body(const HttpRequest& request, std::uint16_t port) {
+  if (request.method == "OPTIONS") return text_response(204);
+  if (!request_allowed(request)) return forbidden();
+  const bool get = request.method == "GET";
+  if (get && request.target == "/") {
+    return json_response(200, Json{{"available", true},
+                                   {"config", mcp_client_config(port)},
+                                   {"name", kServerName},
+                                   {"url", mcp_url(port)}});
+  }
+  if (get && request.target == "/health") {
+    return json_response(200, Json{{"address", "localhost:" + std::to_string(port)},
+                                   {"available", true},
+                                   {"name", kServerName},
+                                   {"url", mcp_url(port)}});
+  }
+  if (get && request.target == "/mcp") {
+    return json_response(405, Json{{"error", "SSE is not implemented"}});
+  }
+  if (request.method == "POST" && request.target == "/mcp") return std::nullopt;
+  return json_response(404, Json{{"error", "Not found"}});
+}
+
+HttpResponse answer_rpc_body(const BodyResult& body, Host& host) {
+  if (!body) return json_response(400, rpc_error(nullptr, kParseError, body.error()));
+  if (!is_valid_utf8(body.value())) {
+    return json_response(400,
+                         rpc_error(nullptr, kParseError, "stream did not contain valid UTF-8"));
+  }
+  auto request = json::parse_value(body.value());
+  if (!request) return json_response(400, rpc_error(nullptr, kParseError, request.error()));
+  // Notifications, responses, batches and bare values carry no id and get no answer.
+  if (!request->is_object() || !request->contains("id")) return text_response(202);
+  return json_response(200, handle_rpc(host, request.value()));
+}
+
+HttpResponse handle_http_request(const HttpRequest& request,
+                                 const std::function<BodyResult()>& read_body, Host& host,
+                                 std::uint16_t port) {
+  if (auto answer = answer_before_body(request, port)) return *answer;
+  return answer_rpc_body(read_body(), host);
+}
+
+}  // namespace velto::mcp

@@ -1,0 +1,149 @@
+#include <algorithm>
+
+#include "mcp/tools.hpp"
+#include "support/path_name.hpp"
+
+namespace velto::mcp {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kProjectNotFound = "Project not found";
+constexpr std::string_view kOptionalInfoPrompt =
+    "项目已创建。若希望卡片更完整，您可以补充提供：项目简介、项目分类、默认编辑器、执行命令列表。";
+
+// An optional reference given by id or by name; unlike resolve_category, a reference that
+// matches nothing is not an error when a project is created.
+template <class Record>
+std::optional<std::string> existing_reference(const std::vector<Record>& records,
+                                              const json& arguments, std::string_view id_member,
+                                              std::string_view name_member) {
+  if (auto wanted = filled_argument(arguments, id_member)) {
+    for (const Record& record : records) {
+      if (record.id == *wanted) return record.id;
+    }
+  }
+  if (auto wanted = filled_argument(arguments, name_member)) {
+    for (const Record& record : records) {
+      if (record.name == *wanted) return record.id;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string title_from_path(const std::string& path) {
+  std::string folder = trim(last_component(path));
+  return folder.empty() ? "Untitled Project" : folder;
+}
+
+// When an id or a project name identifies the project, `name` is the new title instead.
+bool identified_by_more_than_name(const json& arguments) {
+  return has_argument(arguments, "projectId") || has_argument(arguments, "id") ||
+         has_argument(arguments, "projectName");
+}
+
+}  // namespace
+
+ToolOutcome list_projects(AppConfig document, Host&, const json&) {
+  json projects = json::array();
+  for (const Project& project : document.projects) {
+    projects.push_back(project_summary(document, project));
+  }
+  return json{{"projects", std::move(projects)}};
+}
+
+ToolOutcome get_project(AppConfig document, Host&, const json& arguments) {
+  const auto index = find_project(document.projects, arguments);
+  if (!index) return fail(std::string(kProjectNotFound));
+  return project_detail(document, document.projects[*index]);
+}
+
+ToolOutcome create_project(AppConfig document, Host& host, const json& arguments) {
+  const auto given_path = filled_argument(arguments, "path");
+  if (!given_path)
+    return fail("Project path is required. Ask the user for the local project path.");
+  const std::string path = expand_home(*given_path);
+  if (const Project* existing = find_project_by_path(document.projects, path, std::nullopt)) {
+    return fail("A Velto project with this path already exists: " + existing->title);
+  }
+
+  Project project;
+  if (auto title = filled_argument(arguments, "title")) {
+    project.title = std::move(*title);
+  } else if (auto name = filled_argument(arguments, "name")) {
+    project.title = std::move(*name);
+  } else {
+    project.title = title_from_path(path);
+  }
+  if (auto description = string_argument(arguments, "description")) {
+    project.description = trim(*description);
+  }
+  project.path = path;
+  project.category_id =
+      existing_reference(document.categories, arguments, "categoryId", "categoryName");
+  project.editor_id = existing_reference(document.editors, arguments, "editorId", "editorName");
+  project.presets = parse_commands(argument(arguments, "commands"));
+  project.default_preset_id = project.presets.front().id;
+  project.id = new_mcp_id();
+  document.projects.push_back(std::move(project));
+
+  if (Status saved = save_and_notify(host, document); !saved) return saved.failure();
+  return json{{"optionalFields", json::array({"description", "categoryName/categoryId",
+                                              "editorName/editorId", "commands"})},
+              {"optionalInfoPrompt", kOptionalInfoPrompt},
+              {"project", project_detail(document, document.projects.back())}};
+}
+
+ToolOutcome update_project(AppConfig document, Host& host, const json& arguments) {
+  const bool name_is_title = identified_by_more_than_name(arguments);
+  json identifying = arguments;
+  if (name_is_title) identifying.erase("name");
+  const auto index = find_project(document.projects, identifying);
+  if (!index) return fail(std::string(kProjectNotFound));
+  Project& project = document.projects[*index];
+
+  if (auto given_path = filled_argument(arguments, "path")) {
+    std::string path = expand_home(*given_path);
+    if (const Project* other = find_project_by_path(document.projects, path, project.id)) {
+      return fail("Another Velto project already uses this path: " + other->title);
+    }
+    project.path = std::move(path);
+  }
+  if (auto title = filled_argument(arguments, "title")) {
+    project.title = std::move(*title);
+  } else if (auto name = filled_argument(arguments, "name"); name && name_is_title) {
+    project.title = std::move(*name);
+  }
+  if (const json* description = argument(arguments, "description")) {
+    project.description = description->is_string() ? trim(description->get<std::string>()) : "";
+  }
+  if (has_argument(arguments, "categoryId") || has_argument(arguments, "categoryName")) {
+    auto category = resolve_category(document, arguments);
+    if (!category) return category.failure();
+    project.category_id = std::move(category.value());
+  }
+  if (has_argument(arguments, "editorId") || has_argument(arguments, "editorName")) {
+    auto editor = resolve_editor(document, arguments);
+    if (!editor) return editor.failure();
+    project.editor_id = std::move(editor.value());
+  }
+  if (const json* commands = argument(arguments, "commands")) {
+    project.presets = parse_commands(commands);
+    project.default_preset_id = project.presets.front().id;
+  }
+
+  if (Status saved = save_and_notify(host, document); !saved) return saved.failure();
+  return json{{"project", project_detail(document, document.projects[*index])}};
+}
+
+ToolOutcome delete_project(AppConfig document, Host& host, const json& arguments) {
+  const auto index = find_project(document.projects, arguments);
+  if (!index) return fail(std::string(kProjectNotFound));
+  const Project removed = document.projects[*index];
+  document.projects.erase(document.projects.begin() + static_cast<std::ptrdiff_t>(*index));
+  if (Status saved = save_and_notify(host, document); !saved) return saved.failure();
+  return json{
+      {"deletedProject", {{"id", removed.id}, {"name", removed.title}, {"path", removed.path}}}};
+}
+
+}  // namespace velto::mcp

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "host.hpp"
+#include "mcp/tool_support.hpp"
+
+namespace velto::mcp {
+
+inline constexpr int kParseError = -32700;
+inline constexpr int kForbidden = -32000;
+inline constexpr int kMethodNotFound = -32601;
+inline constexpr int kInvalidParams = -32602;
+
+nlohmann::json rpc_result(const nlohmann::json& id, nlohmann::json result);
+nlohmann::json rpc_error(const nlohmann::json& id, int code, std::string_view message);
+
+// A tool's outcome in the shape agents read: the value as indented text and as structured
+// content, or the failure text marked as an error.
+nlohmann::json tool_success(const nlohmann::json& value);
+nlohmann::json tool_failure(std::string_view text);
+
+nlohmann::json initialize_result();
+
+// Loads the document afresh and runs the named tool on it.
+ToolOutcome call_tool(Host& host, std::string_view name, const nlohmann::json& arguments);
+
+// One request that carries an `id` member in, its response out. Sessions do not exist: every
+// request stands alone, and initialize is not required first.
+nlohmann::json handle_rpc(Host& host, const nlohmann::json& request);
+
+}  // namespace velto::mcp

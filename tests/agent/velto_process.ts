@@ -1,0 +1,47 @@
+import { spawn, type ChildProcess } from "node:child_process";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+
+const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+
+// The binary under test: VELTO_BINARY when set, else the release build of scripts/build.
+export function veltoBinary(): string {
+  return process.env["VELTO_BINARY"] ?? path.join(repository, "build/release/velto");
+}
+
+export interface HeadlessVelto {
+  url: URL;
+  home: string;
+  configFile: string;
+  stop(signal?: NodeJS.Signals): Promise<number | null>;
+}
+
+// `velto --headless --port 0` with its configuration and HOME in a fresh folder.
+export async function startHeadlessVelto(): Promise<HeadlessVelto> {
+  const home = await mkdtemp(path.join(tmpdir(), "velto-interop-"));
+  const child: ChildProcess = spawn(veltoBinary(), ["--headless", "--port", "0"], {
+    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, ".config") },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const exited = new Promise<number | null>((resolve) => child.once("exit", (code) => resolve(code)));
+  const firstLine = await new Promise<string>((resolve, reject) => {
+    const lines = createInterface({ input: child.stdout! });
+    lines.once("line", (line) => resolve(line));
+    child.once("exit", (code) => reject(new Error(`velto --headless exited with ${code}`)));
+    child.once("error", reject);
+  });
+  return {
+    url: new URL(firstLine),
+    home,
+    configFile: path.join(home, ".config", "com.velto.app", "velto.json"),
+    async stop(signal: NodeJS.Signals = "SIGTERM") {
+      child.kill(signal);
+      const code = await exited;
+      await rm(home, { recursive: true, force: true });
+      return code;
+    },
+  };
+}

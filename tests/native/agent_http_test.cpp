@@ -1,0 +1,340 @@
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "agent_fixture.hpp"
+#include "http_client.hpp"
+#include "json/value.hpp"
+#include "mcp/http.hpp"
+#include "mcp/server.hpp"
+
+namespace velto {
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using testing::AgentFolder;
+using testing::Client;
+using testing::get;
+using testing::Headers;
+using testing::post;
+using testing::Reply;
+
+// A server on a port of the system's choosing, served by a thread of its own.
+class RunningServer {
+ public:
+  explicit RunningServer(mcp::ServerLimits limits = {}) : server_(agent.host, state, {0}, limits) {
+    EXPECT_TRUE(server_.listen());
+    thread_ = std::thread([this] { server_.run(); });
+  }
+  ~RunningServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::uint16_t port() const { return server_.port(); }
+
+  AgentFolder agent;
+  mcp::SharedMcpState state;
+
+ private:
+  mcp::McpServer server_;
+  std::thread thread_;
+};
+
+std::string forbidden_body() {
+  return R"({"error":{"code":-32000,"message":"Forbidden origin"},"jsonrpc":"2.0"})";
+}
+
+// The program sets exactly these four, in this order; the library adds only the length and, when
+// it closes the connection, a Connection header.
+void expect_program_headers(const Reply& reply, std::string_view content_type,
+                            const std::string& label) {
+  ASSERT_GE(reply.headers.size(), 4u) << label;
+  const Headers expected = {
+      {"Content-Type", std::string(content_type)},
+      {"Access-Control-Allow-Origin", "http://localhost"},
+      {"Access-Control-Allow-Methods", "POST, GET, OPTIONS"},
+      {"Access-Control-Allow-Headers", "Content-Type, Accept, MCP-Protocol-Version"},
+  };
+  EXPECT_EQ(Headers(reply.headers.begin(), reply.headers.begin() + 4), expected) << label;
+  for (std::size_t i = 4; i < reply.headers.size(); ++i) {
+    const std::string& name = reply.headers[i].first;
+    EXPECT_TRUE(name == "Content-Length" || name == "Connection") << label << ": " << name;
+  }
+}
+
+struct RouteCase {
+  const char* label;
+  std::string request;
+  unsigned status;
+  const char* content_type;
+  std::string body;
+};
+
+TEST(AgentHttp, RoutesChecksAndBodies) {
+  RunningServer server;
+  const std::string port = std::to_string(server.port());
+  const std::string url = "http://127.0.0.1:" + port + "/mcp";
+  const std::string config =
+      R"({"mcpServers":{"velto":{"type":"streamable-http","url":")" + url + R"("}}})";
+  const std::string list_call = R"({"jsonrpc":"2.0","id":4,"method":"tools/call",)"
+                                R"("params":{"name":"list_projects","arguments":{}}})";
+  const std::string list_answer =
+      R"({"id":4,"jsonrpc":"2.0","result":{"content":[{"text":"{\n  \"projects\": []\n}",)"
+      R"("type":"text"}],"isError":false,"structuredContent":{"projects":[]}}})";
+  const std::string parse_error = R"({"error":{"code":-32700,"message":")" +
+                                  json::parse_value("{").error() +
+                                  R"("},"id":null,"jsonrpc":"2.0"})";
+  const RouteCase cases[] = {
+      {"status document", get("/"), 200, "application/json",
+       R"({"available":true,"config":)" + config + R"(,"name":"VELTO MCP","url":")" + url + "\"}"},
+      {"health document", get("/health"), 200, "application/json",
+       R"({"address":"localhost:)" + port + R"(","available":true,"name":"VELTO MCP","url":")" +
+           url + "\"}"},
+      {"no event stream", get("/mcp"), 405, "application/json",
+       R"({"error":"SSE is not implemented"})"},
+      {"trailing slash", get("/mcp/"), 404, "application/json", R"({"error":"Not found"})"},
+      {"query string", post("/mcp?x=1", list_call), 404, "application/json",
+       R"({"error":"Not found"})"},
+      {"other method", "PUT /mcp HTTP/1.1\r\nHost: localhost\r\nContent-Length: 0\r\n\r\n", 404,
+       "application/json", R"({"error":"Not found"})"},
+      {"preflight from anywhere",
+       "OPTIONS /anything HTTP/1.1\r\nHost: evil.example\r\nOrigin: https://evil.example\r\n\r\n",
+       204, "text/plain", ""},
+      {"foreign origin on GET", get("/", "Origin: https://evil.example\r\n"), 403,
+       "application/json", forbidden_body()},
+      {"foreign origin on POST", post("/mcp", list_call, "Origin: http://localhost.evil.com\r\n"),
+       403, "application/json", forbidden_body()},
+      {"origin with a colon but no port", post("/mcp", list_call, "Origin: http://localhost:\r\n"),
+       403, "application/json", forbidden_body()},
+      {"null origin", post("/mcp", list_call, "Origin: null\r\n"), 403, "application/json",
+       forbidden_body()},
+      {"origin header name in any case", get("/health", "oRiGiN: http://127.0.0.1.nip.io\r\n"), 403,
+       "application/json", forbidden_body()},
+      {"only the first origin counts",
+       post("/mcp", list_call, "Origin: http://localhost\r\nOrigin: http://evil.example\r\n"), 200,
+       "application/json", list_answer},
+      {"local development origin", post("/mcp", list_call, "Origin: http://localhost:1420\r\n"),
+       200, "application/json", list_answer},
+      {"local address origin", post("/mcp", list_call, "Origin: http://127.0.0.1:5173\r\n"), 200,
+       "application/json", list_answer},
+      {"the window's own origin", post("/mcp", list_call, "Origin: velto://localhost\r\n"), 200,
+       "application/json", list_answer},
+      {"foreign host name (DNS rebinding)",
+       "GET /health HTTP/1.1\r\nHost: attacker.example:" + port + "\r\n\r\n", 403,
+       "application/json", forbidden_body()},
+      {"host that only begins with localhost",
+       "GET /health HTTP/1.1\r\nHost: localhost.attacker.example\r\n\r\n", 403, "application/json",
+       forbidden_body()},
+      {"loopback host names", "GET /mcp HTTP/1.1\r\nHost: LocalHost:" + port + "\r\n\r\n", 405,
+       "application/json", R"({"error":"SSE is not implemented"})"},
+      {"IPv6 loopback host", "GET /mcp HTTP/1.1\r\nHost: [::1]:80\r\n\r\n", 405, "application/json",
+       R"({"error":"SSE is not implemented"})"},
+      {"notification", post("/mcp", R"({"jsonrpc":"2.0","method":"notifications/initialized"})"),
+       202, "text/plain", ""},
+      {"batch is not processed", post("/mcp", R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])"), 202,
+       "text/plain", ""},
+      {"bare value", post("/mcp", "7"), 202, "text/plain", ""},
+      {"null id is an id", post("/mcp", R"({"id":null,"method":"ping"})"), 200, "application/json",
+       R"({"error":{"code":-32601,"message":"Method not found"},"id":null,"jsonrpc":"2.0"})"},
+      {"not JSON", post("/mcp", "{"), 400, "application/json", parse_error},
+      {"not UTF-8", post("/mcp", "{\"id\":1,\"method\":\"\xff\"}"), 400, "application/json",
+       R"({"error":{"code":-32700,"message":"stream did not contain valid UTF-8"},"id":null,"jsonrpc":"2.0"})"},
+      {"tool call", post("/mcp", list_call), 200, "application/json", list_answer},
+  };
+  for (const RouteCase& c : cases) {
+    Client client(server.port());
+    const Reply reply = client.exchange(c.request);
+    EXPECT_EQ(reply.status, c.status) << c.label;
+    EXPECT_EQ(reply.body, c.body) << c.label;
+    expect_program_headers(reply, c.content_type, c.label);
+  }
+}
+
+TEST(AgentHttp, ServesManyRequestsOnOneConnection) {
+  RunningServer server;
+  Client client(server.port());
+  for (int i = 0; i < 3; ++i) {
+    const Reply reply = client.exchange(post("/mcp", R"({"id":1,"method":"initialize"})"));
+    EXPECT_EQ(reply.status, 200u);
+  }
+  // A chunked body is read whole.
+  const Reply chunked = client.exchange(
+      "POST /mcp HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "8\r\n{\"id\":9,\r\n13\r\n\"method\":\"nothing\"}\r\n0\r\n\r\n");
+  EXPECT_EQ(chunked.body,
+            R"({"error":{"code":-32601,"message":"Method not found"},"id":9,"jsonrpc":"2.0"})");
+  const Reply created = client.exchange(post(
+      "/mcp",
+      R"({"id":2,"method":"tools/call","params":{"name":"create_category","arguments":{"name":"Work"}}})"));
+  EXPECT_NE(created.body.find(R"("name":"Work")"), std::string::npos) << created.body;
+  EXPECT_EQ(server.agent.host.events, std::vector<std::string>{"velto-config-updated"});
+}
+
+TEST(AgentHttp, SendsInterimContinueBeforeReadingTheBody) {
+  RunningServer server;
+  Client client(server.port());
+  const std::string body = R"({"id":"x","method":"tools/list"})";
+  client.send("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\nContent-Length: " +
+              std::to_string(body.size()) + "\r\n\r\n");
+  EXPECT_TRUE(client.read_until_blank_line().starts_with("HTTP/1.1 100 Continue\r\n"));
+  client.send(body);
+  const Reply reply = client.receive();
+  EXPECT_EQ(reply.status, 200u);
+  EXPECT_TRUE(reply.body.starts_with(R"({"id":"x","jsonrpc":"2.0","result":{"tools":[)"));
+}
+
+TEST(AgentHttp, RefusesBodiesOverTheLimitAndKeepsServing) {
+  mcp::ServerLimits limits;
+  limits.body_limit = 1024;
+  RunningServer server(limits);
+  {
+    Client client(server.port());
+    const std::string big =
+        R"({"id":1,"method":"tools/list","pad":")" + std::string(2000, 'x') + "\"}";
+    const Reply reply = client.exchange(post("/mcp", big));
+    EXPECT_EQ(reply.status, 400u);
+    EXPECT_EQ(
+        reply.body,
+        R"({"error":{"code":-32700,"message":"body limit exceeded"},"id":null,"jsonrpc":"2.0"})");
+    EXPECT_TRUE(client.closed_by_server());
+  }
+  Client next(server.port());
+  EXPECT_EQ(next.exchange(get("/health")).status, 200u);
+}
+
+TEST(AgentHttp, SilentAndBrokenClientsDoNotHoldTheServer) {
+  mcp::ServerLimits limits;
+  limits.idle_timeout = std::chrono::milliseconds(300);
+  RunningServer server(limits);
+  Client half_header(server.port());
+  half_header.send("POST /mcp HTTP/1.1\r\nHost: 127.0");
+  Client half_body(server.port());
+  half_body.send("POST /mcp HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100\r\n\r\n{\"id\":");
+  Client garbage(server.port());
+  garbage.send(std::string("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03\0\0\r\n\r\n", 18));
+  Client forbidden_with_body(server.port());
+  const Reply refused =
+      forbidden_with_body.exchange(post("/mcp", "{\"id\":1}", "Origin: https://evil.example\r\n"));
+  EXPECT_EQ(refused.status, 403u);
+
+  Client next(server.port());
+  EXPECT_EQ(next.exchange(get("/health")).status, 200u);
+
+  EXPECT_TRUE(garbage.closed_by_server());
+  EXPECT_TRUE(forbidden_with_body.closed_by_server()) << "an unread body ends the connection";
+  EXPECT_TRUE(half_header.closed_by_server()) << "closed after the idle timeout";
+  EXPECT_TRUE(half_body.closed_by_server());
+  EXPECT_TRUE(next.closed_by_server()) << "an idle kept-alive connection is closed as well";
+  Client last(server.port());
+  EXPECT_EQ(last.exchange(get("/health")).status, 200u);
+}
+
+// Holds a port so that the server cannot bind it.
+class OccupiedPort {
+ public:
+  OccupiedPort() : acceptor_(io_, tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {}
+  std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
+
+ private:
+  asio::io_context io_;
+  tcp::acceptor acceptor_;
+};
+
+std::uint16_t free_port() {
+  return OccupiedPort().port();
+}
+
+TEST(AgentHttp, FallsBackToTheSecondPortAndReportsBothTaken) {
+  OccupiedPort first;
+  const std::uint16_t second = free_port();
+  {
+    AgentFolder agent;
+    mcp::SharedMcpState state;
+    mcp::McpServer server(agent.host, state, {first.port(), second});
+    ASSERT_TRUE(server.listen());
+    const mcp::McpState status = state.snapshot();
+    EXPECT_TRUE(status.available);
+    EXPECT_EQ(status.address, "localhost:" + std::to_string(second));
+    EXPECT_EQ(status.url, mcp::mcp_url(second));
+    EXPECT_EQ(status.config_json, mcp::mcp_client_config(second));
+    EXPECT_EQ(status.error, std::nullopt);
+    std::thread serving([&] { server.run(); });
+    Client client(second);
+    EXPECT_NE(client.exchange(get("/health")).body.find("\"localhost:" + std::to_string(second)),
+              std::string::npos);
+    server.stop();
+    serving.join();
+  }
+  OccupiedPort other;
+  AgentFolder agent;
+  mcp::SharedMcpState state;
+  mcp::McpServer server(agent.host, state, {first.port(), other.port()});
+  EXPECT_FALSE(server.listen());
+  const mcp::McpState status = state.snapshot();
+  EXPECT_FALSE(status.available);
+  EXPECT_EQ(status.address, "localhost:52501");
+  EXPECT_EQ(status.config_json, mcp::mcp_client_config(52501));
+  ASSERT_TRUE(status.error);
+  EXPECT_EQ(*status.error, "Address already in use (os error 98)");
+}
+
+template <class Condition>
+bool eventually(Condition condition) {
+  for (int i = 0; i < 500; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(AgentHttp, StartsOnceAndMayRetryAfterAFailure) {
+  auto agent = std::make_shared<AgentFolder>();
+  std::shared_ptr<Host> host(agent, &agent->host);
+  auto state = std::make_shared<mcp::SharedMcpState>();
+  OccupiedPort first;
+  OccupiedPort second;
+  mcp::start_mcp_server(host, state, {first.port(), second.port()});
+  ASSERT_TRUE(eventually([&] { return state->snapshot().error.has_value(); }));
+  EXPECT_FALSE(state->snapshot().available);
+
+  // The failed thread has ended, so a later start tries again.
+  const std::uint16_t port = free_port();
+  mcp::start_mcp_server(host, state, {port});
+  ASSERT_TRUE(eventually([&] { return state->snapshot().available; }));
+  EXPECT_EQ(state->snapshot().address, "localhost:" + std::to_string(port));
+
+  // A server thread exists now: further starts do nothing.
+  auto other_state = std::make_shared<mcp::SharedMcpState>();
+  mcp::start_mcp_server(host, other_state, {free_port()});
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(other_state->snapshot(), mcp::default_mcp_state());
+  Client client(port);
+  EXPECT_EQ(client.exchange(get("/health")).status, 200u);
+}
+
+TEST(AgentHttp, HandlesRequestsWithoutASocket) {
+  AgentFolder agent;
+  bool body_read = false;
+  const auto read_body = [&]() -> mcp::BodyResult {
+    body_read = true;
+    return std::string(R"({"id":1,"method":"initialize"})");
+  };
+  const mcp::HttpRequest refused{"POST", "/mcp", {{"Origin", "https://evil.example"}}};
+  EXPECT_EQ(mcp::handle_http_request(refused, read_body, agent.host, 52501).status, 403u);
+  EXPECT_FALSE(body_read) << "a refused request's body is never read";
+  const mcp::HttpRequest accepted{"POST", "/mcp", {{"host", "127.0.0.1:52501"}}};
+  EXPECT_EQ(mcp::handle_http_request(accepted, read_body, agent.host, 52501).status, 200u);
+  EXPECT_TRUE(body_read);
+  const auto failed_read = []() -> mcp::BodyResult { return fail("connection reset"); };
+  EXPECT_EQ(mcp::handle_http_request(accepted, failed_read, agent.host, 52501).body,
+            R"({"error":{"code":-32700,"message":"connection reset"},"id":null,"jsonrpc":"2.0"})");
+}
+
+}  // namespace
+}  // namespace velto
