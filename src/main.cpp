@@ -9,6 +9,9 @@
 #include "host.hpp"
 #include "mcp/headless.hpp"
 #include "mcp/state.hpp"
+#ifndef _WIN32
+#include "shell/gtk/desktop_app.hpp"
+#endif
 
 namespace {
 
@@ -57,9 +60,15 @@ int headless(const std::vector<std::string_view>& args) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  if (args.empty()) {
+  if (args.empty() || args[0] == "--automation") {
+#ifdef _WIN32
     std::cerr << "velto: this build has no window yet; use `velto invoke`\n";
     return 1;
+#else
+    velto::shell::DesktopOptions options;
+    options.automation = !args.empty();
+    return velto::shell::run_desktop(argc, argv, options);
+#endif
   }
   if (args[0] == "--help" || args[0] == "-h") {
     std::cout << kUsage;

@@ -1,0 +1,73 @@
+#include "shell/gtk/desktop_app.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "config/store.hpp"
+#include "mcp/server.hpp"
+#include "shell/gtk/desktop_host.hpp"
+#include "shell/gtk/shell_window.hpp"
+
+namespace velto::shell {
+namespace {
+
+constexpr const char* kScheme = "velto";
+
+WebKitWebContext* create_web_context(bool automation) {
+  WebKitWebContext* context;
+  if (automation) {
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+    context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    webkit_web_context_set_automation_allowed(context, TRUE);
+  } else {
+    context = WEBKIT_WEB_CONTEXT(g_object_ref(webkit_web_context_get_default()));
+  }
+  // The scheme must be known as secure and CORS-enabled before any view loads from it, or
+  // module scripts and fetch() are refused.
+  webkit_web_context_register_uri_scheme(context, kScheme, serve_ui_request, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  return context;
+}
+
+}  // namespace
+
+int run_desktop(int argc, char** argv, const DesktopOptions& options) {
+  // The program name is the application identifier so the window matches its desktop entry.
+  g_set_prgname("com.velto.app");
+  g_set_application_name("Velto");
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "velto: cannot open a window: no display\n");
+    return 1;
+  }
+  gtk_window_set_default_icon_name("com.velto.app");
+
+  auto mcp_state = std::make_shared<mcp::SharedMcpState>();
+  auto host = std::make_shared<DesktopHost>(options.automation);
+  WebKitWebContext* context = create_web_context(options.automation);
+
+  // The first paint uses the stored colour mode, so a dark window never flashes white.
+  const auto stored = load_config(*host);
+  const bool dark = stored && stored.value().appearance.color_mode == "dark";
+
+  auto* window = new ShellWindow(*host, mcp_state, context, dark, options.automation);
+  window->show();
+
+  // Started once the window exists, as the application's setup step.
+  mcp::start_mcp_server(host, mcp_state);
+
+  gtk_main();
+  g_object_unref(context);
+  // The agent server's detached thread serves until the process ends; leave without running
+  // static destructors underneath it.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+}  // namespace velto::shell
