@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "config/store.hpp"
+#include "launch/editor.hpp"
+#include "launch/terminal.hpp"
 
 namespace velto {
 namespace bridge {
@@ -56,8 +58,18 @@ std::vector<Command> standard_commands() {
       "import_config", {"sourcePath"}, [](CommandContext& context, const std::string& source) {
         return document_result(import_config(context.host, source));
       }));
-  commands.push_back(unavailable("open_in_editor", {"command", "args", "path"}));
-  commands.push_back(unavailable("run_in_terminal", {"terminal", "dir", "command"}));
+  commands.push_back(typed_command<std::string, StringList, std::string>(
+      "open_in_editor", {"command", "args", "path"},
+      [](CommandContext&, const std::string& command, const StringList& args,
+         const std::string& path) {
+        return null_result(launch::open_in_editor(command, args, path));
+      }));
+  commands.push_back(typed_command<TerminalConfig, std::string, std::string>(
+      "run_in_terminal", {"terminal", "dir", "command"},
+      [](CommandContext&, const TerminalConfig& terminal, const std::string& dir,
+         const std::string& command) {
+        return null_result(launch::run_in_terminal(terminal, dir, command));
+      }));
   commands.push_back(typed_command<StringList>(
       "filter_dirs", {"paths"}, [](CommandContext&, const StringList& paths) -> CommandResult {
         return compact_text(filter_dirs(paths));
@@ -65,9 +77,10 @@ std::vector<Command> standard_commands() {
   Command fonts = unavailable("list_installed_font_families", {});
   fonts.runs_on_worker = true;
   commands.push_back(std::move(fonts));
-  commands.push_back(typed_command<>("get_mcp_status", {}, [](CommandContext& context) -> CommandResult {
-    return JsonText{mcp::mcp_state_text(context.mcp_state.snapshot())};
-  }));
+  commands.push_back(
+      typed_command<>("get_mcp_status", {}, [](CommandContext& context) -> CommandResult {
+        return JsonText{mcp::mcp_state_text(context.mcp_state.snapshot())};
+      }));
   commands.push_back(typed_command<double, double, double, double>(
       "set_window_background_color", {"red", "green", "blue", "alpha"},
       [](CommandContext& context, double red, double green, double blue,
