@@ -26,8 +26,8 @@ struct VectorCase {
 
 std::vector<VectorCase> collect_cases() {
   std::map<std::pair<std::string, std::string>, fs::path> found;
-  for (const fs::path& root : {fs::path(VELTO_TEST_DATA_DIR) / "vectors",
-                              fs::path(VELTO_SHARED_VECTORS_DIR)}) {
+  for (const fs::path& root :
+       {fs::path(VELTO_TEST_DATA_DIR) / "vectors", fs::path(VELTO_SHARED_VECTORS_DIR)}) {
     for (const char* kind : {"config", "value"}) {
       std::error_code error;
       for (const auto& entry : fs::directory_iterator(root / kind, error)) {
@@ -38,7 +38,8 @@ std::vector<VectorCase> collect_cases() {
     }
   }
   std::vector<VectorCase> cases;
-  for (const auto& [key, folder] : found) cases.push_back({key.first, key.second, folder});
+  for (const auto& [key, folder] : found)
+    cases.push_back({key.first, key.second, folder});
   return cases;
 }
 

@@ -25,9 +25,7 @@ class FolderHost : public Host {
  public:
   explicit FolderHost(std::filesystem::path folder) : folder_(std::move(folder)) {}
   Result<std::filesystem::path> config_folder() const override { return folder_; }
-  void emit(std::string_view event, const nlohmann::json&) override {
-    events.emplace_back(event);
-  }
+  void emit(std::string_view event, const nlohmann::json&) override { events.emplace_back(event); }
   void set_window_background(double, double, double, double) override {}
 
   std::vector<std::string> events;

@@ -1,0 +1,73 @@
+// Stands in for an editor, a terminal or a shell in the launcher tests. It appends one JSON line
+// about how it was started to $VELTO_FAKE_RECORD: the name it was called by, its arguments, its
+// current folder, its process ids and the descriptors it inherited. Then, as the test asks:
+//   VELTO_FAKE_HOLD=FILE  stay alive until FILE exists (at most a minute), as a long-running
+//                         editor does;
+//   VELTO_FAKE_EXEC=PROG  run the arguments from the first one equal to PROG on, with stdin
+//                         from /dev/null, as a terminal runs the program it was given.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<int> open_descriptors() {
+  std::vector<int> descriptors;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
+    descriptors.push_back(std::stoi(entry.path().filename().string()));
+  }
+  return descriptors;
+}
+
+void append_record(const char* path, int argc, char** argv) {
+  nlohmann::json record;
+  record["argv0"] = argv[0];
+  record["name"] = fs::path(argv[0]).filename().string();
+  record["args"] = std::vector<std::string>(argv + 1, argv + argc);
+  std::error_code error;
+  record["cwd"] = fs::current_path(error).string();
+  record["pid"] = getpid();
+  record["ppid"] = getppid();
+  record["fds"] = open_descriptors();
+  const std::string line = record.dump() + "\n";
+  const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  [[maybe_unused]] const ssize_t written = write(fd, line.data(), line.size());
+  close(fd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const char* record = std::getenv("VELTO_FAKE_RECORD")) append_record(record, argc, argv);
+
+  if (const char* hold = std::getenv("VELTO_FAKE_HOLD")) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!fs::exists(hold) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  if (const char* program = std::getenv("VELTO_FAKE_EXEC")) {
+    for (int i = 1; i < argc; ++i) {
+      if (std::string(argv[i]) != program) continue;
+      const int null_input = open("/dev/null", O_RDONLY);
+      dup2(null_input, 0);
+      close(null_input);
+      execv(argv[i], argv + i);
+      return 127;
+    }
+  }
+  return 0;
+}
