@@ -108,8 +108,7 @@ TEST_F(ProcessTest, SearchPassesOverFilesThatCannotRun) {
 }
 
 TEST_F(ProcessTest, ReturnsWhileTheChildRunsAndLeavesNoZombie) {
-  const fs::path release = folder.path() / "release";
-  environment.set("VELTO_FAKE_HOLD", release.string());
+  environment.set("VELTO_FAKE_HOLD", (folder.path() / "never-created").string());
   const fs::path program = install("long-running");
   // A descriptor Velto forgot to mark close-on-exec, like a listening socket.
   // (Numbered high so that no descriptor of the fake's own can take its number.)
@@ -129,7 +128,8 @@ TEST_F(ProcessTest, ReturnsWhileTheChildRunsAndLeavesNoZombie) {
   EXPECT_EQ(kill(records[0].pid, 0), 0);
   EXPECT_NE(records[0].ppid, getpid());
   EXPECT_EQ(std::count(records[0].fds.begin(), records[0].fds.end(), leaked), 0);
-  testing::write_bytes(release, "");
+  // Ended here: the child holds the test's output open, and its folder is about to go.
+  kill(records[0].pid, SIGKILL);
 }
 
 }  // namespace

@@ -138,6 +138,18 @@ void close_inherited_descriptors(int keep, int highest) {
 int spawn(ChildPlan& plan) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return errno;
+  // When Velto was started with standard descriptors closed the pipe may take their numbers;
+  // the report must not land on the child's output or be closed with Velto's descriptors.
+  if (pipe_fds[1] < 3) {
+    const int moved = fcntl(pipe_fds[1], F_DUPFD_CLOEXEC, 3);
+    const int error = errno;
+    close(pipe_fds[1]);
+    if (moved < 0) {
+      close(pipe_fds[0]);
+      return error;
+    }
+    pipe_fds[1] = moved;
+  }
   plan.report_fd = pipe_fds[1];
   plan.highest_fd = static_cast<int>(sysconf(_SC_OPEN_MAX));
   if (plan.highest_fd <= 0 || plan.highest_fd > 65536) plan.highest_fd = 65536;
