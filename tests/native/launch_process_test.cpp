@@ -83,6 +83,15 @@ TEST_F(ProcessTest, FailuresNameTheReasonAndStartNothing) {
       {only_folder.string(), Status::failed, "Permission denied (os error 13)"},
       {no_format.string(), Status::failed, "Exec format error (os error 8)"},
   };
+  install("fake");
+  const std::string with_nul("fa\0ke", 5);
+  const std::vector<std::pair<std::string, std::vector<std::string>>> nul_cases = {
+      {"fake", {"ok", with_nul}}, {with_nul, {}}};
+  for (const auto& [program, arguments] : nul_cases) {
+    const StartResult started = start_detached(program, arguments);
+    EXPECT_EQ(started.status, Status::failed);
+    EXPECT_EQ(started.message, "Invalid argument (os error 22)");
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
     const StartResult started = start_detached(c.program, {"arg"});

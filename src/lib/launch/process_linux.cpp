@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -45,6 +46,10 @@ std::vector<std::string> search_folders() {
     start = end + 1;
   }
   return folders;
+}
+
+bool contains_nul(const std::string& text) {
+  return text.find('\0') != std::string::npos;
 }
 
 bool is_directory(const std::string& path) {
@@ -194,6 +199,10 @@ int spawn(ChildPlan& plan) {
 }  // namespace
 
 StartResult start_detached(const std::string& program, const std::vector<std::string>& arguments) {
+  // A NUL would silently cut the text short: a different folder or program than was asked for.
+  if (contains_nul(program) || std::any_of(arguments.begin(), arguments.end(), contains_nul)) {
+    return StartResult::failed(os_error_text(EINVAL));
+  }
   ChildPlan plan;
   plan.files = candidates(program);
   if (plan.files.empty()) return StartResult::not_found(kProgramNotFound);

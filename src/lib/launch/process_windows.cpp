@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -93,6 +94,13 @@ StartResult start_detached(const std::string& program, const std::vector<std::st
   // program; no file name holds one.
   if (program.find('"') != std::string::npos) {
     return StartResult::failed(system_message(ERROR_INVALID_NAME));
+  }
+  // A NUL would end the command line early: a different argument list than was asked for.
+  const auto contains_nul = [](const std::string& text) {
+    return text.find('\0') != std::string::npos;
+  };
+  if (contains_nul(program) || std::any_of(arguments.begin(), arguments.end(), contains_nul)) {
+    return StartResult::failed(system_message(ERROR_INVALID_PARAMETER));
   }
   std::wstring application;
   if (is_bare_windows_name(program)) {
