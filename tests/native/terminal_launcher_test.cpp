@@ -232,6 +232,25 @@ TEST_F(TerminalLaunchTest, CommandRunsInTheFolderThroughARealShell) {
   EXPECT_FALSE(fs::exists(project / "pwned"));
 }
 
+TEST_F(TerminalLaunchTest, WindowShellReadsInputAfterTheCommand) {
+  // On a real terminal: bash runs the command's last program in place of itself, and the shell
+  // the window keeps must still get the terminal back to read what the user types.
+  install("xterm");
+  environment.set("SHELL", "/bin/bash");
+  environment.set("HOME", folder.path().string());  // no start-up files of this machine's user
+  environment.set("VELTO_FAKE_TYPE", "echo typed > typed.txt\nexit\n");
+  ASSERT_TRUE(run("system", "/bin/touch ran.txt"));
+
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(project / "typed.txt") && !fs::exists(record_file().string() + ".tty") &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(fs::exists(project / "ran.txt"));
+  EXPECT_TRUE(fs::exists(project / "typed.txt"))
+      << testing::read_bytes(record_file().string() + ".tty");
+}
+
 TEST_F(TerminalLaunchTest, FolderThatCannotBeEnteredRunsNothingButKeepsTheShell) {
   install("xterm");
   const fs::path missing = folder.path() / "gone";

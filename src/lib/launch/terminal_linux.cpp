@@ -31,8 +31,13 @@ bool is_known(std::string_view name) {
 // $2 and $3: they stay data and are never parsed as part of this text. The command runs in the
 // user's shell as if typed there (-i reads the same start-up files); the window then keeps an
 // interactive shell in the folder. A folder that cannot be entered is reported by cd, and the
-// command is not run elsewhere. Ctrl+C ends the command, not the window.
+// command is not run elsewhere.
+// Job control (set -m) runs the command as a job of its own and hands the terminal back to this
+// shell when it ends; without it an interactive shell that execs its last command leaves the
+// terminal to a finished process group, and the shell the window keeps cannot read input.
+// It also keeps Ctrl+C with the command; the trap covers a /bin/sh without job control.
 constexpr const char* kLaunchScript =
+    "set -m 2>/dev/null\n"
     "trap : INT QUIT\n"
     "d=$1\n"
     "case $d in /*) ;; *) d=./$d ;; esac\n"

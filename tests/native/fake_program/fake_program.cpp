@@ -4,8 +4,13 @@
 //   VELTO_FAKE_HOLD=FILE  stay alive until FILE exists (at most a minute), as a long-running
 //                         editor does;
 //   VELTO_FAKE_EXEC=PROG  run the arguments from the first one equal to PROG on, with stdin
-//                         from /dev/null, as a terminal runs the program it was given.
+//                         from /dev/null, as a terminal runs the program it was given;
+//   VELTO_FAKE_TYPE=TEXT  with VELTO_FAKE_EXEC, act as a real terminal instead: run the program
+//                         on a pseudo-terminal as its controlling terminal, type TEXT into it,
+//                         and keep its output in $VELTO_FAKE_RECORD.tty until it ends.
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -47,6 +52,43 @@ void append_record(const char* path, int argc, char** argv) {
   close(fd);
 }
 
+// The child gets a new session whose controlling terminal is the pseudo-terminal, as in a
+// terminal window; the parent types and reads like the window would.
+[[noreturn]] void run_on_terminal(char** command, const std::string& typed,
+                                  const std::string& transcript_path) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) _exit(126);
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    const int slave = open(ptsname(master), O_RDWR);
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (slave > 2) close(slave);
+    close(master);
+    execv(command[0], command);
+    _exit(127);
+  }
+  // Never outlive a test that went wrong.
+  alarm(30);
+  [[maybe_unused]] const ssize_t written = write(master, typed.data(), typed.size());
+  std::string transcript;
+  char buffer[4096];
+  for (ssize_t count; (count = read(master, buffer, sizeof buffer)) > 0;) {
+    transcript.append(buffer, static_cast<std::size_t>(count));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  const int fd = open(transcript_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    [[maybe_unused]] const ssize_t saved = write(fd, transcript.data(), transcript.size());
+    close(fd);
+  }
+  _exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +104,10 @@ int main(int argc, char** argv) {
   if (const char* program = std::getenv("VELTO_FAKE_EXEC")) {
     for (int i = 1; i < argc; ++i) {
       if (std::string(argv[i]) != program) continue;
+      if (const char* typed = std::getenv("VELTO_FAKE_TYPE")) {
+        const char* record = std::getenv("VELTO_FAKE_RECORD");
+        run_on_terminal(argv + i, typed, std::string(record ? record : "/dev/null") + ".tty");
+      }
       const int null_input = open("/dev/null", O_RDONLY);
       dup2(null_input, 0);
       close(null_input);
