@@ -8,6 +8,7 @@
 
 #include "launch/process.hpp"
 #include "launch/terminal.hpp"
+#include "launch/terminal_kind.hpp"
 #include "support/white_space.hpp"
 
 namespace velto::launch {
@@ -127,24 +128,13 @@ Result<ChosenTerminal> desktop_terminal() {
   return fail("找不到可用的终端: 已尝试 " + tried);
 }
 
-bool is_custom(std::string_view kind) {
-  const std::string_view trimmed = trim_white_space(kind);
-  constexpr std::string_view custom = "custom";
-  if (trimmed.size() != custom.size()) return false;
-  for (std::size_t i = 0; i < custom.size(); ++i) {
-    const char c = trimmed[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != custom[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Status run_in_terminal(const TerminalConfig& terminal, const std::string& dir,
                        const std::string& command) {
   if (is_blank(command)) return fail("启动命令为空");
   Result<ChosenTerminal> chosen = ChosenTerminal{};
-  if (is_custom(terminal.kind)) {
+  if (terminal_kind_is(terminal.kind, "custom")) {
     if (is_blank(terminal.command)) return fail("自定义终端程序为空");
     chosen = identify(terminal.command);
   } else {

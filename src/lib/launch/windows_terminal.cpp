@@ -1,19 +1,13 @@
 #include "launch/windows_terminal.hpp"
 
+#include "launch/terminal_kind.hpp"
 #include "support/white_space.hpp"
 
 namespace velto::launch {
 
 WindowsShell windows_shell_for(std::string_view kind) {
-  const std::string_view trimmed = trim_white_space(kind);
-  constexpr std::string_view powershell = "powershell";
-  if (trimmed.size() != powershell.size()) return WindowsShell::command_prompt;
-  for (std::size_t i = 0; i < trimmed.size(); ++i) {
-    char c = trimmed[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != powershell[i]) return WindowsShell::command_prompt;
-  }
-  return WindowsShell::powershell;
+  return terminal_kind_is(kind, "powershell") ? WindowsShell::powershell
+                                              : WindowsShell::command_prompt;
 }
 
 std::string quote_for_powershell(std::string_view text) {
