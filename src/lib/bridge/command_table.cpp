@@ -77,10 +77,9 @@ std::vector<Command> standard_commands() {
   Command fonts = unavailable("list_installed_font_families", {});
   fonts.runs_on_worker = true;
   commands.push_back(std::move(fonts));
-  commands.push_back(
-      typed_command<>("get_mcp_status", {}, [](CommandContext& context) -> CommandResult {
-        return JsonText{mcp::mcp_state_text(context.mcp_state.snapshot())};
-      }));
+  commands.push_back(typed_command<>("get_mcp_status", {}, [](CommandContext& context) -> CommandResult {
+    return JsonText{mcp::mcp_state_text(context.mcp_state.snapshot())};
+  }));
   commands.push_back(typed_command<double, double, double, double>(
       "set_window_background_color", {"red", "green", "blue", "alpha"},
       [](CommandContext& context, double red, double green, double blue,
