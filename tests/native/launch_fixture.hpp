@@ -29,6 +29,8 @@ struct LaunchRecord {
   int pid = 0;
   int ppid = 0;
   std::vector<int> fds;
+  std::string ignored_signals;  // masks as /proc/PID/status shows them
+  std::string blocked_signals;
 };
 
 // Sets environment variables for one test and puts the old values back afterwards.
@@ -103,7 +105,7 @@ class LaunchFixture : public ::testing::Test {
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
       const nlohmann::json line = nlohmann::json::parse(text.substr(start, end - start));
       records.push_back({line["argv0"], line["name"], line["args"], line["cwd"], line["pid"],
-                         line["ppid"], line["fds"]});
+                         line["ppid"], line["fds"], line["ignored"], line["blocked"]});
     }
     return records;
   }

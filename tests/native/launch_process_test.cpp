@@ -116,7 +116,7 @@ TEST_F(ProcessTest, SearchPassesOverFilesThatCannotRun) {
   EXPECT_EQ(find_program("tool"), (bin() / "tool").string());
 }
 
-TEST_F(ProcessTest, ReturnsWhileTheChildRunsAndLeavesNoZombie) {
+TEST_F(ProcessTest, ChildRunsDetachedAndStartsClean) {
   environment.set("VELTO_FAKE_HOLD", (folder.path() / "never-created").string());
   const fs::path program = install("long-running");
   // A descriptor Velto forgot to mark close-on-exec, like a listening socket.
@@ -126,8 +126,20 @@ TEST_F(ProcessTest, ReturnsWhileTheChildRunsAndLeavesNoZombie) {
   close(opened);
   ASSERT_GE(leaked, 100);
 
+  // Settings of Velto's own that a new program must not inherit.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous_pipe {};
+  sigaction(SIGPIPE, &ignore, &previous_pipe);
+  sigset_t blocked, previous_mask;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &blocked, &previous_mask);
+
   const StartResult started = start_detached(program.string(), {});
   close(leaked);
+  sigaction(SIGPIPE, &previous_pipe, nullptr);
+  pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
   ASSERT_TRUE(started.ok()) << started.message;
   EXPECT_FALSE(has_children());
 
@@ -137,6 +149,8 @@ TEST_F(ProcessTest, ReturnsWhileTheChildRunsAndLeavesNoZombie) {
   EXPECT_EQ(kill(records[0].pid, 0), 0);
   EXPECT_NE(records[0].ppid, getpid());
   EXPECT_EQ(std::count(records[0].fds.begin(), records[0].fds.end(), leaked), 0);
+  EXPECT_EQ(records[0].ignored_signals, "0000000000000000");
+  EXPECT_EQ(records[0].blocked_signals, "0000000000000000");
   // Ended here: the child holds the test's output open, and its folder is about to go.
   kill(records[0].pid, SIGKILL);
 }

@@ -1,6 +1,7 @@
 // Stands in for an editor, a terminal or a shell in the launcher tests. It appends one JSON line
 // about how it was started to $VELTO_FAKE_RECORD: the name it was called by, its arguments, its
-// current folder, its process ids and the descriptors it inherited. Then, as the test asks:
+// current folder, its process ids, the descriptors it inherited and its ignored and blocked
+// signals. Then, as the test asks:
 //   VELTO_FAKE_HOLD=FILE  stay alive until FILE exists (at most a minute), as a long-running
 //                         editor does;
 //   VELTO_FAKE_EXEC=PROG  run the arguments from the first one equal to PROG on, with stdin
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +37,16 @@ std::vector<int> open_descriptors() {
   return descriptors;
 }
 
+// The hexadecimal signal mask of one line of /proc/self/status ("SigIgn", "SigBlk").
+std::string signal_mask(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field + ":", 0) == 0)
+      return line.substr(line.find_first_not_of(" \t", field.size() + 1));
+  }
+  return "";
+}
+
 void append_record(const char* path, int argc, char** argv) {
   nlohmann::json record;
   record["argv0"] = argv[0];
@@ -45,6 +57,8 @@ void append_record(const char* path, int argc, char** argv) {
   record["pid"] = getpid();
   record["ppid"] = getppid();
   record["fds"] = open_descriptors();
+  record["ignored"] = signal_mask("SigIgn");
+  record["blocked"] = signal_mask("SigBlk");
   const std::string line = record.dump() + "\n";
   const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return;
