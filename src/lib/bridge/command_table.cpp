@@ -4,6 +4,8 @@
 
 #include "config/store.hpp"
 #include "fonts/font_families.hpp"
+#include "launch/editor.hpp"
+#include "launch/terminal.hpp"
 
 namespace velto {
 namespace bridge {
@@ -30,15 +32,6 @@ CommandResult null_result(const Status& status) {
   return null_text();
 }
 
-// Honest answer of a command whose native side this build does not carry.
-Command unavailable(std::string name, std::vector<std::string> arguments) {
-  std::string message = "命令 " + name + " 在此版本中不可用";
-  auto run = [message](CommandContext&, const nlohmann::json&) -> CommandResult {
-    return fail(message);
-  };
-  return Command{std::move(name), std::move(arguments), false, std::move(run)};
-}
-
 std::vector<Command> standard_commands() {
   using StringList = std::vector<std::string>;
   std::vector<Command> commands;
@@ -57,8 +50,18 @@ std::vector<Command> standard_commands() {
       "import_config", {"sourcePath"}, [](CommandContext& context, const std::string& source) {
         return document_result(import_config(context.host, source));
       }));
-  commands.push_back(unavailable("open_in_editor", {"command", "args", "path"}));
-  commands.push_back(unavailable("run_in_terminal", {"terminal", "dir", "command"}));
+  commands.push_back(typed_command<std::string, StringList, std::string>(
+      "open_in_editor", {"command", "args", "path"},
+      [](CommandContext&, const std::string& command, const StringList& args,
+         const std::string& path) {
+        return null_result(launch::open_in_editor(command, args, path));
+      }));
+  commands.push_back(typed_command<TerminalConfig, std::string, std::string>(
+      "run_in_terminal", {"terminal", "dir", "command"},
+      [](CommandContext&, const TerminalConfig& terminal, const std::string& dir,
+         const std::string& command) {
+        return null_result(launch::run_in_terminal(terminal, dir, command));
+      }));
   commands.push_back(typed_command<StringList>(
       "filter_dirs", {"paths"}, [](CommandContext&, const StringList& paths) -> CommandResult {
         return compact_text(filter_dirs(paths));
