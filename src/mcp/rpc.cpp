@@ -53,7 +53,7 @@ json call_tool_result(Host& host, const json& request) {
     if (const auto found = params->find("arguments"); found != params->end()) arguments = *found;
   }
   ToolOutcome outcome = call_tool(host, name, arguments);
-  return outcome ? tool_success(outcome.value()) : tool_failure(outcome.error());
+  return outcome ? tool_success(std::move(outcome.value())) : tool_failure(outcome.error());
 }
 
 json text_content(std::string_view text) {
@@ -68,17 +68,23 @@ json text_content(std::string_view text) {
 }  // namespace
 
 json rpc_result(const json& id, json result) {
-  return json{{"id", id}, {"jsonrpc", "2.0"}, {"result", std::move(result)}};
+  json response = json::object();
+  response["id"] = id;
+  response["jsonrpc"] = "2.0";
+  response["result"] = std::move(result);
+  return response;
 }
 
 json rpc_error(const json& id, int code, std::string_view message) {
   return json{{"error", {{"code", code}, {"message", message}}}, {"id", id}, {"jsonrpc", "2.0"}};
 }
 
-json tool_success(const json& value) {
-  return json{{"content", text_content(velto::json::write_indented(value))},
-              {"isError", false},
-              {"structuredContent", value}};
+json tool_success(json value) {
+  json result = json::object();
+  result["content"] = text_content(velto::json::write_indented(value));
+  result["isError"] = false;
+  result["structuredContent"] = std::move(value);
+  return result;
 }
 
 json tool_failure(std::string_view text) {

@@ -1,5 +1,6 @@
 #include "mcp/server.hpp"
 
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <deque>
@@ -110,6 +111,10 @@ class Session : public std::enable_shared_from_this<Session> {
       if (!parser_->is_done()) keep_alive_ = false;
       return wait_for_turn();
     }
+    // A declared length over the limit is refused before the client is invited to send it.
+    if (parser_->content_length().value_or(0) > server_.limits.body_limit) {
+      return on_body(http::error::body_limit);
+    }
     if (beast::iequals(message[http::field::expect], "100-continue")) {
       interim_.emplace(http::status::continue_, version_);
       stream_.expires_after(server_.limits.idle_timeout);
@@ -124,12 +129,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void read_body() {
-    const std::uint64_t limit = server_.limits.body_limit;
-    if (parser_->content_length().value_or(0) > limit) {
-      on_body(http::error::body_limit);
-      return;
-    }
-    parser_->body_limit(limit);  // a chunked body is counted as it arrives
+    parser_->body_limit(server_.limits.body_limit);  // a chunked body is counted as it arrives
     stream_.expires_after(server_.limits.idle_timeout);
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code error, std::size_t) {
@@ -179,13 +179,24 @@ class Session : public std::enable_shared_from_this<Session> {
                       });
   }
 
+  // Closing with unread bytes from the client would reset the connection and could destroy the
+  // answer in flight, so the rest is read and dropped for a moment first.
   void close() {
     if (closed_) return;
     closed_ = true;
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.close();
-    server_.connection_closed();
+    stream_.expires_after(std::chrono::seconds(1));
+    drain();
+  }
+
+  void drain() {
+    stream_.async_read_some(asio::buffer(discarded_),
+                            [self = shared_from_this()](beast::error_code error, std::size_t) {
+                              if (!error) return self->drain();
+                              self->stream_.close();
+                              self->server_.connection_closed();
+                            });
   }
 
   McpServer::Impl& server_;
@@ -196,6 +207,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<BodyResult> body_;
   std::optional<http::response<http::empty_body>> interim_;
   std::optional<http::response<http::string_body>> response_;
+  std::array<char, 4096> discarded_;
   unsigned version_ = 11;
   bool keep_alive_ = false;
   bool closed_ = false;

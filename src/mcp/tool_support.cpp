@@ -223,24 +223,28 @@ json project_detail(const AppConfig& document, const Project& project) {
 }
 
 json project_summary(const AppConfig& document, const Project& project) {
-  json category;
+  json summary = json::object();
+  json& category = summary["category"] = json::object();
   if (const ProjectCategory* found = find_category(document, project.category_id)) {
-    category = json{{"id", found->id}, {"name", found->name}};
+    category["id"] = found->id;
+    category["name"] = found->name;
   } else {
-    category = json{{"id", nullptr}, {"name", kUncategorized}};
+    category["id"] = nullptr;
+    category["name"] = kUncategorized;
+  }
+  json& commands = summary["commands"] = json::array();
+  for (const LaunchPreset& preset : project.presets) {
+    json& command = commands.emplace_back(json::object());
+    command["command"] = preset.command;
+    command["name"] = preset.name;
   }
   const EditorPreset* editor = find_editor(document, project.editor_id);
   if (editor == nullptr) editor = find_editor(document, document.default_editor_id);
-  json commands = json::array();
-  for (const LaunchPreset& preset : project.presets) {
-    commands.push_back(json{{"command", preset.command}, {"name", preset.name}});
-  }
-  return json{{"category", std::move(category)},
-              {"commands", std::move(commands)},
-              {"editor", editor ? editor_value(*editor) : json(nullptr)},
-              {"id", project.id},
-              {"name", project.title},
-              {"path", project.path}};
+  summary["editor"] = editor ? editor_value(*editor) : json(nullptr);
+  summary["id"] = project.id;
+  summary["name"] = project.title;
+  summary["path"] = project.path;
+  return summary;
 }
 
 json category_summary(const AppConfig& document, const ProjectCategory& category) {

@@ -204,6 +204,26 @@ TEST(AgentHttp, RefusesBodiesOverTheLimitAndKeepsServing) {
         R"({"error":{"code":-32700,"message":"body limit exceeded"},"id":null,"jsonrpc":"2.0"})");
     EXPECT_TRUE(client.closed_by_server());
   }
+  const std::string limit_error =
+      R"({"error":{"code":-32700,"message":"body limit exceeded"},"id":null,"jsonrpc":"2.0"})";
+  {
+    // Refused at once, without inviting the client to send what it announced.
+    Client client(server.port());
+    const Reply reply = client.exchange(
+        "POST /mcp HTTP/1.1\r\nHost: localhost\r\nExpect: 100-continue\r\nContent-Length: "
+        "5000\r\n\r\n");
+    EXPECT_EQ(reply.status, 400u);
+    EXPECT_EQ(reply.body, limit_error);
+  }
+  {
+    Client client(server.port());
+    const std::string chunk(900, ' ');
+    const Reply reply = client.exchange(
+        "POST /mcp HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n384\r\n" +
+        chunk + "\r\n384\r\n" + chunk + "\r\n0\r\n\r\n");
+    EXPECT_EQ(reply.status, 400u);
+    EXPECT_EQ(reply.body, limit_error);
+  }
   Client next(server.port());
   EXPECT_EQ(next.exchange(get("/health")).status, 200u);
 }
