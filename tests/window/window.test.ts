@@ -1,0 +1,229 @@
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { mkdir, writeFile } from "node:fs/promises";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { promisify } from "node:util";
+
+import type { WebDriver } from "selenium-webdriver";
+
+import { dragSourceBinary, startWindowLab, type WindowLab } from "./window_session.ts";
+
+type Settled = { ok: true; value: unknown } | { ok: false; error: unknown };
+
+// Runs an async function body in the page with `args` bound, and reports how it settled.
+async function inPage(driver: WebDriver, body: string, ...args: unknown[]): Promise<Settled> {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const args = Array.prototype.slice.call(arguments, 0, -1);
+     (async () => { ${body} })().then(
+       (value) => done({ ok: true, value: value === undefined ? null : value }),
+       (error) => done({ ok: false, error }));`,
+    ...args,
+  );
+}
+
+async function invoke(driver: WebDriver, command: string, args?: unknown): Promise<Settled> {
+  return inPage(driver, "return window.__VELTO__.invoke(args[0], args[1]);", command, args);
+}
+
+async function waitFor<T>(what: string, probe: () => Promise<T | undefined>, timeoutMs = 10_000): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const found = await probe();
+    if (found !== undefined) return found;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+async function pageText(driver: WebDriver): Promise<string> {
+  return driver.executeScript("return document.body ? document.body.innerText : ''");
+}
+
+async function waitForText(driver: WebDriver, text: string): Promise<void> {
+  await waitFor(`"${text}" on the page`, async () => ((await pageText(driver)).includes(text) ? true : undefined));
+}
+
+let lab: WindowLab;
+let driver: WebDriver;
+let folders: { blank: string; second: string; agent: string; file: string; badDocument: string };
+
+before(async () => {
+  lab = await startWindowLab();
+  const work = path.join(lab.root, "work space");
+  folders = {
+    blank: path.join(work, "My Project"),
+    second: path.join(work, "second  one"),
+    agent: path.join(work, "Agent Project"),
+    file: path.join(work, "notes.txt"),
+    badDocument: path.join(work, "broken.json"),
+  };
+  for (const folder of [folders.blank, folders.second, folders.agent]) await mkdir(folder, { recursive: true });
+  await writeFile(folders.file, "not a folder\n");
+  await writeFile(folders.badDocument, '{"projects": [1,]}');
+  await mkdir(path.dirname(lab.configFile), { recursive: true });
+  await writeFile(
+    lab.configFile,
+    JSON.stringify({
+      projects: [{ id: "stored-1", title: "Stored Project", path: folders.blank, presets: [] }],
+    }),
+  );
+  driver = await lab.open();
+});
+
+after(async () => {
+  await driver?.quit().catch(() => undefined);
+  await lab?.stop();
+});
+
+describe("the Velto window under automation", () => {
+  test("opens at its inner size with the shell's bridge and the stored document", async () => {
+    assert.equal(await driver.getCurrentUrl(), "velto://localhost/");
+    const inner = await driver.executeScript("return [window.innerWidth, window.innerHeight]");
+    assert.deepEqual(inner, [1400, 860]);
+    assert.deepEqual(await inPage(driver, "return window.__VELTO__.getVersion();"), { ok: true, value: "1.0.1" });
+    await waitForText(driver, "Stored Project");
+  });
+
+  test("keeps its minimum size", async () => {
+    await driver.manage().window().setRect({ width: 400, height: 300 });
+    const inner = await waitFor("the resize", async () => {
+      const size = await driver.executeScript<number[]>("return [window.innerWidth, window.innerHeight]");
+      return size[0] !== 1400 ? size : undefined;
+    });
+    assert.deepEqual(inner, [960, 580]);
+    await driver.manage().window().setRect({ width: 1400, height: 860 });
+  });
+
+  test("invoke resolves with a command's result and rejects with its exact error text", async () => {
+    const cases: Array<{ command: string; args?: unknown; expected: Settled }> = [
+      {
+        command: "filter_dirs",
+        args: { paths: [folders.file, folders.blank, path.join(lab.root, "missing"), folders.second] },
+        expected: {
+          ok: true,
+          value: [
+            { path: folders.blank, name: "My Project" },
+            { path: folders.second, name: "second  one" },
+          ],
+        },
+      },
+      {
+        command: "import_config",
+        args: { sourcePath: folders.badDocument },
+        expected: {
+          ok: false,
+          error: "配置文件格式不正确: invalid type: integer `1`, expected struct Project at line 1 column 15",
+        },
+      },
+      {
+        command: "set_window_background_color",
+        args: { red: 0.117, green: 0.129, blue: 0.141, alpha: 0.5 },
+        expected: { ok: true, value: null },
+      },
+      { command: "no_such_command", expected: { ok: false, error: "未知命令: no_such_command" } },
+      { command: "filter_dirs", args: {}, expected: { ok: false, error: "命令 filter_dirs 缺少参数 paths" } },
+    ];
+    for (const { command, args, expected } of cases) {
+      assert.deepEqual(await invoke(driver, command, args), expected, `${command} ${JSON.stringify(args)}`);
+    }
+    const stored = await invoke(driver, "load_config");
+    assert.equal(stored.ok && (stored.value as { projects: Array<{ title: string }> }).projects[0]?.title, "Stored Project");
+  });
+
+  test("lists the fonts fontconfig knows, one entry per family, in byte order", async () => {
+    const listed = await invoke(driver, "list_installed_font_families");
+    assert.deepEqual(listed, {
+      ok: true,
+      value: [
+        { family: "DejaVu Sans", aliases: [] },
+        { family: "DejaVu Serif", aliases: [] },
+      ],
+    });
+  });
+
+  test("an agent's create_project makes the page reload and show the new project", async () => {
+    const status = await invoke(driver, "get_mcp_status");
+    assert.ok(status.ok);
+    const { url, available } = status.value as { url: string; available: boolean };
+    assert.equal(available, true);
+    const answer = await fetch(url, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", Accept: "application/json, text/event-stream" },
+      body: JSON.stringify({
+        jsonrpc: "2.0",
+        id: 1,
+        method: "tools/call",
+        params: { name: "create_project", arguments: { path: folders.agent } },
+      }),
+    });
+    assert.equal(answer.status, 200);
+    const body = (await answer.json()) as { result: { isError: boolean } };
+    assert.equal(body.result.isError, false, JSON.stringify(body));
+    await waitForText(driver, "Agent Project");
+  });
+
+  test("a folder dragged in from another program arrives as absolute paths with blanks intact", async () => {
+    await driver.executeScript(
+      "window.__drops = []; window.__VELTO__.onFileDrop((event) => window.__drops.push(event));",
+    );
+    const rect = await driver.manage().window().getRect();
+    const target = { x: rect.x + 700, y: rect.y + 430 };
+    await promisify(execFile)(dragSourceBinary, [String(target.x), String(target.y), folders.blank, folders.second], {
+      env: lab.env,
+    });
+    const events = await waitFor("the drop", async () => {
+      const seen = await driver.executeScript<Array<{ type: string }>>("return window.__drops");
+      return seen.some((event) => event.type === "drop") ? seen : undefined;
+    });
+    assert.equal(events[0]?.type, "enter");
+    assert.ok(events.some((event) => event.type === "over"));
+    assert.deepEqual(events.at(-1), { type: "drop", paths: [folders.blank, folders.second], position: { x: 700, y: 430 } });
+    // Nothing on the page took the drop, and the window did not navigate to the folder.
+    assert.equal(await driver.getCurrentUrl(), "velto://localhost/");
+  });
+
+  test("serves index.html for unknown routes and a 404 for a missing script", async () => {
+    const answer = await inPage(
+      driver,
+      `const describe = async (target) => {
+         const response = await fetch(target);
+         return { status: response.status, type: response.headers.get("content-type"), text: await response.text() };
+       };
+       const script = document.querySelector("script[type=module]").getAttribute("src");
+       const index = await describe("/");
+       const route = await describe("/settings/appearance");
+       const missing = await describe("/assets/missing-chunk.js");
+       const present = await describe(script);
+       let imported = "loaded";
+       try { await import("/assets/missing-chunk.js"); } catch (error) { imported = "refused"; }
+       return { sameAsIndex: route.text === index.text, route: route.status, routeType: route.type,
+                missing: missing.status, present: present.status, presentType: present.type, imported };`,
+    );
+    assert.deepEqual(answer, {
+      ok: true,
+      value: {
+        sameAsIndex: true,
+        route: 200,
+        routeType: "text/html; charset=utf-8",
+        missing: 404,
+        present: 200,
+        presentType: "text/javascript; charset=utf-8",
+        imported: "refused",
+      },
+    });
+  });
+
+  test("ends its process with the session, and the next window starts with empty storage", async () => {
+    await driver.executeScript("localStorage.setItem('velto-window-test', 'kept?')");
+    const [first] = await lab.veltoProcesses();
+    assert.ok(first);
+    await driver.quit();
+    await waitFor("the window's process to end", async () =>
+      (await lab.veltoProcesses()).includes(first!) ? undefined : true,
+    );
+    driver = await lab.open();
+    assert.equal(await driver.executeScript("return localStorage.getItem('velto-window-test')"), null);
+  });
+});
