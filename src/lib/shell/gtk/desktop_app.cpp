@@ -58,6 +58,7 @@ std::optional<std::vector<std::uint16_t>> agent_ports(bool automation) {
 int run_desktop(int argc, char** argv, const DesktopOptions& options) {
   // The program name is the application identifier so the window matches its desktop entry.
   g_set_prgname("com.velto.app");
+  gdk_set_program_class("com.velto.app");
   g_set_application_name("Velto");
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "velto: cannot open a window: no display\n");
