@@ -217,11 +217,11 @@ describe("the Velto window under automation", () => {
 
   test("ends its process with the session, and the next window starts with empty storage", async () => {
     await driver.executeScript("localStorage.setItem('velto-window-test', 'kept?')");
-    const [first] = await lab.veltoProcesses();
+    const [first] = await lab.windowProcesses();
     assert.ok(first);
     await driver.quit();
     await waitFor("the window's process to end", async () =>
-      (await lab.veltoProcesses()).includes(first!) ? undefined : true,
+      (await lab.windowProcesses()).includes(first!) ? undefined : true,
     );
     driver = await lab.open();
     assert.equal(await driver.executeScript("return localStorage.getItem('velto-window-test')"), null);

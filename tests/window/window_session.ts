@@ -26,8 +26,11 @@ export interface WindowLab {
   root: string;
   env: NodeJS.ProcessEnv;
   configFile: string;
-  open(): Promise<WebDriver>;
-  veltoProcesses(): Promise<number[]>;
+  // A window of `binary` (Velto unless told otherwise) started by the driver with `args`;
+  // `browserName` is the name the program gives its automation sessions.
+  open(binary?: string, args?: string[], browserName?: string): Promise<WebDriver>;
+  // The processes the driver has started: the open windows.
+  windowProcesses(): Promise<number[]>;
   stop(): Promise<void>;
 }
 
@@ -78,7 +81,7 @@ async function waitForDriver(url: string, driver: ChildProcess): Promise<void> {
   throw new Error("WebKitWebDriver did not start");
 }
 
-async function childrenOf(pid: number): Promise<number[]> {
+export async function childrenOf(pid: number): Promise<number[]> {
   const found: number[] = [];
   for (const task of await readdir(`/proc/${pid}/task`).catch(() => [])) {
     const text = await readFile(`/proc/${pid}/task/${task}/children`, "utf8").catch(() => "");
@@ -87,8 +90,8 @@ async function childrenOf(pid: number): Promise<number[]> {
   return found;
 }
 
-export async function startWindowLab(): Promise<WindowLab> {
-  const root = await mkdtemp(path.join(tmpdir(), "velto-window-"));
+// A fontconfig set-up that knows only the test fonts; returns its configuration file.
+async function testFontconfig(root: string): Promise<string> {
   const fonts = path.join(root, "fonts");
   await mkdir(fonts);
   for (const font of testFonts) await copyFile(path.join(systemFontFolder, font), path.join(fonts, font));
@@ -98,6 +101,12 @@ export async function startWindowLab(): Promise<WindowLab> {
     `<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n` +
       `<fontconfig>\n  <dir>${fonts}</dir>\n  <cachedir>${path.join(root, "font-cache")}</cachedir>\n</fontconfig>\n`,
   );
+  return fontconfigFile;
+}
+
+// With `systemFonts` the windows see the machine's own fonts (for figures), else the test fonts.
+export async function startWindowLab(options: { systemFonts?: boolean } = {}): Promise<WindowLab> {
+  const root = await mkdtemp(path.join(tmpdir(), "velto-window-"));
 
   const xvfb = await startXvfb();
   const env: NodeJS.ProcessEnv = {
@@ -107,7 +116,7 @@ export async function startWindowLab(): Promise<WindowLab> {
     XDG_CONFIG_HOME: path.join(root, "config"),
     XDG_CACHE_HOME: path.join(root, "cache"),
     XDG_DATA_HOME: path.join(root, "data"),
-    FONTCONFIG_FILE: fontconfigFile,
+    ...(options.systemFonts ? {} : { FONTCONFIG_FILE: await testFontconfig(root) }),
     WEBKIT_DISABLE_COMPOSITING_MODE: "1",
     VELTO_TEST_AGENT_PORT: "0",
   };
@@ -134,13 +143,13 @@ export async function startWindowLab(): Promise<WindowLab> {
     root,
     env,
     configFile: path.join(root, "config", "com.velto.app", "velto.json"),
-    async open() {
+    async open(binary = veltoBinary, args = ["--automation"], browserName = "Velto") {
       const capabilities = new Capabilities();
-      capabilities.set("browserName", "Velto");
-      capabilities.set("webkitgtk:browserOptions", { binary: veltoBinary, args: ["--automation"] });
+      capabilities.set("browserName", browserName);
+      capabilities.set("webkitgtk:browserOptions", { binary, args });
       return new Builder().usingServer(driverUrl).withCapabilities(capabilities).build();
     },
-    veltoProcesses: () => childrenOf(driver.pid!),
+    windowProcesses: () => childrenOf(driver.pid!),
     async stop() {
       process.off("exit", endChildren);
       driver.kill();
