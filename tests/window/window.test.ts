@@ -128,6 +128,15 @@ describe("the Velto window under automation", () => {
     for (const { command, args, expected } of cases) {
       assert.deepEqual(await invoke(driver, command, args), expected, `${command} ${JSON.stringify(args)}`);
     }
+    const shellCalls: Array<{ call: string; expected: Settled }> = [
+      { call: "return window.__VELTO__.setWindowBackgroundColor([30, 33, 36, 255]);", expected: { ok: true, value: null } },
+      { call: "return window.__VELTO__.setWebviewBackgroundColor([30, 33, 36, 255]);", expected: { ok: true, value: null } },
+      {
+        call: "return window.__VELTO__.setWindowBackgroundColor([30, 33, 36]);",
+        expected: { ok: false, error: "颜色必须是 0 到 255 的四个数字" },
+      },
+    ];
+    for (const { call, expected } of shellCalls) assert.deepEqual(await inPage(driver, call), expected, call);
     const stored = await invoke(driver, "load_config");
     assert.equal(stored.ok && (stored.value as { projects: Array<{ title: string }> }).projects[0]?.title, "Stored Project");
   });

@@ -241,8 +241,14 @@ gboolean ShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* val
     return TRUE;
   }
   gchar* text = jsc_value_to_string(value);
-  static_cast<ShellWindow*>(self)->handle_message(text, pending);
+  const std::string message(text);
   g_free(text);
+  // Nothing may unwind into WebKit's C frames; the page hears of the failure instead.
+  try {
+    static_cast<ShellWindow*>(self)->handle_message(message, pending);
+  } catch (const std::exception& error) {
+    pending->error(std::string("窗口无法处理这个请求: ") + error.what());
+  }
   return TRUE;
 }
 
@@ -342,7 +348,8 @@ bool ShellWindow::answer_from_test_stub(std::string_view operation, const std::s
 void ShellWindow::show_file_dialog(bool save, const nlohmann::json& options,
                                    std::shared_ptr<Reply> reply) {
   if (answer_from_test_stub(save ? "saveDialog" : "openDialog", "", reply)) return;
-  const bool directory = options.value("directory", false) == true;
+  const auto directory_option = options.find("directory");
+  const bool directory = directory_option != options.end() && *directory_option == true;
   const std::string title = string_member(options, "title");
   const GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
@@ -486,7 +493,7 @@ gboolean ShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   // The window shows Velto and nothing else: a file dropped outside a drop zone, or a link,
   // must not replace the interface.
-  if (uri == nullptr || !g_str_has_prefix(uri, "velto://localhost")) {
+  if (uri == nullptr || !g_str_has_prefix(uri, "velto://localhost/")) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
