@@ -1,6 +1,7 @@
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { mkdir, writeFile } from "node:fs/promises";
+import { createServer, type Server } from "node:net";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { promisify } from "node:util";
@@ -35,6 +36,22 @@ async function waitFor<T>(what: string, probe: () => Promise<T | undefined>, tim
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
+}
+
+interface AgentStatus {
+  available: boolean;
+  url: string;
+  error: string | null;
+}
+
+// The agent server records its outcome from its own thread, a moment after the window opens.
+async function settledAgentStatus(driver: WebDriver): Promise<AgentStatus> {
+  return waitFor("the agent server to start or fail", async () => {
+    const status = await invoke(driver, "get_mcp_status");
+    assert.ok(status.ok, JSON.stringify(status));
+    const value = status.value as AgentStatus;
+    return value.available || value.error !== null ? value : undefined;
+  });
 }
 
 async function pageText(driver: WebDriver): Promise<string> {
@@ -153,9 +170,7 @@ describe("the Velto window under automation", () => {
   });
 
   test("an agent's create_project makes the page reload and show the new project", async () => {
-    const status = await invoke(driver, "get_mcp_status");
-    assert.ok(status.ok);
-    const { url, available } = status.value as { url: string; available: boolean };
+    const { url, available } = await settledAgentStatus(driver);
     assert.equal(available, true);
     const answer = await fetch(url, {
       method: "POST",
@@ -234,5 +249,34 @@ describe("the Velto window under automation", () => {
     );
     driver = await lab.open();
     assert.equal(await driver.executeScript("return localStorage.getItem('velto-window-test')"), null);
+  });
+});
+
+describe("a window whose agent port is taken", () => {
+  let busy: Server;
+  let blockedLab: WindowLab;
+  let window: WebDriver;
+
+  before(async () => {
+    busy = createServer();
+    await new Promise<void>((resolve) => busy.listen(0, "127.0.0.1", resolve));
+    const { port } = busy.address() as { port: number };
+    blockedLab = await startWindowLab({ env: { VELTO_TEST_AGENT_PORT: String(port) } });
+    window = await blockedLab.open();
+  });
+
+  after(async () => {
+    await window?.quit().catch(() => undefined);
+    await blockedLab?.stop();
+    busy?.close();
+  });
+
+  test("still opens, serves commands and reports why the agent server is unavailable", async () => {
+    const { available, error } = await settledAgentStatus(window);
+    assert.deepEqual({ available, error }, { available: false, error: "Address already in use (os error 98)" });
+    assert.deepEqual(await invoke(window, "filter_dirs", { paths: [blockedLab.root] }), {
+      ok: true,
+      value: [{ path: blockedLab.root, name: path.basename(blockedLab.root) }],
+    });
   });
 });

@@ -104,8 +104,11 @@ async function testFontconfig(root: string): Promise<string> {
   return fontconfigFile;
 }
 
-// With `systemFonts` the windows see the machine's own fonts (for figures), else the test fonts.
-export async function startWindowLab(options: { systemFonts?: boolean } = {}): Promise<WindowLab> {
+// With `systemFonts` the windows see the machine's own fonts (for figures), else the test fonts;
+// `env` adds to or overrides the windows' environment.
+export async function startWindowLab(
+  options: { systemFonts?: boolean; env?: NodeJS.ProcessEnv } = {},
+): Promise<WindowLab> {
   const root = await mkdtemp(path.join(tmpdir(), "velto-window-"));
 
   const xvfb = await startXvfb();
@@ -119,6 +122,7 @@ export async function startWindowLab(options: { systemFonts?: boolean } = {}): P
     ...(options.systemFonts ? {} : { FONTCONFIG_FILE: await testFontconfig(root) }),
     WEBKIT_DISABLE_COMPOSITING_MODE: "1",
     VELTO_TEST_AGENT_PORT: "0",
+    ...options.env,
   };
   delete env["WAYLAND_DISPLAY"];
   const port = await freePort();
