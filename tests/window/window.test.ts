@@ -1,7 +1,8 @@
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { mkdir, writeFile } from "node:fs/promises";
+import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { createServer, type Server } from "node:net";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { promisify } from "node:util";
@@ -65,9 +66,19 @@ async function waitForText(driver: WebDriver, text: string): Promise<void> {
 let lab: WindowLab;
 let driver: WebDriver;
 let folders: { blank: string; second: string; agent: string; file: string; badDocument: string };
+// What the automation-only stand-ins for the file dialogs and the opener answer and record.
+let stubs: { folder: string; dialogAnswer: string; openerLog: string };
 
 before(async () => {
-  lab = await startWindowLab();
+  const stubFolder = await mkdtemp(path.join(tmpdir(), "velto-stubs-"));
+  stubs = {
+    folder: stubFolder,
+    dialogAnswer: path.join(stubFolder, "chosen folder", "velto-config 1.json"),
+    openerLog: path.join(stubFolder, "opener.log"),
+  };
+  lab = await startWindowLab({
+    env: { VELTO_TEST_DIALOG_ANSWER: stubs.dialogAnswer, VELTO_TEST_OPENER_LOG: stubs.openerLog },
+  });
   const work = path.join(lab.root, "work space");
   folders = {
     blank: path.join(work, "My Project"),
@@ -92,6 +103,7 @@ before(async () => {
 after(async () => {
   await driver?.quit().catch(() => undefined);
   await lab?.stop();
+  if (stubs) await rm(stubs.folder, { recursive: true, force: true });
 });
 
 describe("the Velto window under automation", () => {
@@ -156,6 +168,23 @@ describe("the Velto window under automation", () => {
     for (const { call, expected } of shellCalls) assert.deepEqual(await inPage(driver, call), expected, call);
     const stored = await invoke(driver, "load_config");
     assert.equal(stored.ok && (stored.value as { projects: Array<{ title: string }> }).projects[0]?.title, "Stored Project");
+  });
+
+  test("dialogs and the opener reach the shell (answered by the automation stand-ins)", async () => {
+    const calls: Array<{ call: string; expected: Settled }> = [
+      { call: "return window.__VELTO__.openDialog({ directory: true });", expected: { ok: true, value: stubs.dialogAnswer } },
+      {
+        call: "return window.__VELTO__.saveDialog({ defaultName: 'velto-config-1.json', filters: [{ name: 'JSON', extensions: ['json'] }] });",
+        expected: { ok: true, value: stubs.dialogAnswer },
+      },
+      { call: "return window.__VELTO__.openUrl('https://example.com/docs?a=1&b=2');", expected: { ok: true, value: null } },
+      { call: "return window.__VELTO__.revealItemInDir(args[0]);", expected: { ok: true, value: null } },
+    ];
+    for (const { call, expected } of calls) assert.deepEqual(await inPage(driver, call, folders.blank), expected, call);
+    assert.equal(
+      await readFile(stubs.openerLog, "utf8"),
+      `openUrl https://example.com/docs?a=1&b=2\nrevealItemInDir ${folders.blank}\n`,
+    );
   });
 
   test("lists the fonts fontconfig knows, one entry per family, in byte order", async () => {
