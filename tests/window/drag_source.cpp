@@ -1,9 +1,11 @@
-// velto_drag_source X Y PATH...
+// velto_drag_source [--leave] X Y PATH...
 //
 // Drags PATH... as a file list onto the screen point (X, Y) the way a user drags folders out of a
 // file manager: from a small window of its own, with the real pointer moved and pressed through
 // the X test extension, so the window under test sees a genuine drag between two programs.
-// Exits 0 once the drag has ended, 1 when it has not ended within ten seconds, 2 on bad usage.
+// With --leave the pointer goes back and lets go over the source instead, a drag that passes
+// over the window without dropping. Exits 0 once the drag has ended, 1 when it has not ended within
+// ten seconds, 2 on bad usage.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
@@ -27,6 +29,7 @@ struct Drag {
   int target_y = 0;
   std::vector<std::string> uris;
   Display* display = nullptr;
+  bool leave = false;
   int step = 0;
   int exit_code = 1;
 };
@@ -65,7 +68,12 @@ gboolean next_step(gpointer data) {
     // Small moves over the target give the two sides time to agree on the drop.
     move_pointer(drag, drag.target_x + (step % 2), drag.target_y);
   } else if (step == release_step) {
-    move_pointer(drag, drag.target_x, drag.target_y);
+    if (drag.leave) {
+      move_pointer(drag, start_x, start_y);
+    } else {
+      move_pointer(drag, drag.target_x, drag.target_y);
+    }
+  } else if (step == release_step + 1) {
     press(drag, false);
     return G_SOURCE_REMOVE;
   }
@@ -96,14 +104,19 @@ gboolean on_mapped(GtkWidget*, GdkEvent*, gpointer data) {
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: velto_drag_source X Y PATH...\n");
+  Drag drag;
+  int first = 1;
+  if (argc > 1 && std::string(argv[1]) == "--leave") {
+    drag.leave = true;
+    ++first;
+  }
+  if (argc - first < 3) {
+    std::fprintf(stderr, "usage: velto_drag_source [--leave] X Y PATH...\n");
     return 2;
   }
-  Drag drag;
-  drag.target_x = std::atoi(argv[1]);
-  drag.target_y = std::atoi(argv[2]);
-  for (int i = 3; i < argc; ++i) {
+  drag.target_x = std::atoi(argv[first]);
+  drag.target_y = std::atoi(argv[first + 1]);
+  for (int i = first + 2; i < argc; ++i) {
     gchar* uri = g_filename_to_uri(argv[i], nullptr, nullptr);
     if (uri == nullptr) {
       std::fprintf(stderr, "velto_drag_source: not an absolute path: %s\n", argv[i]);

@@ -217,24 +217,40 @@ describe("the Velto window under automation", () => {
     await waitForText(driver, "Agent Project");
   });
 
-  test("a folder dragged in from another program arrives as absolute paths with blanks intact", async () => {
-    await driver.executeScript(
-      "window.__drops = []; window.__VELTO__.onFileDrop((event) => window.__drops.push(event));",
-    );
+  test("folders dragged in from another program arrive as absolute paths with blanks intact", async () => {
     const rect = await driver.manage().window().getRect();
     const target = { x: rect.x + 700, y: rect.y + 430 };
-    await promisify(execFile)(dragSourceBinary, [String(target.x), String(target.y), folders.blank, folders.second], {
-      env: lab.env,
+    const drag = async (...options: string[]) => {
+      await driver.executeScript(
+        "window.__drops = []; window.__VELTO__.onFileDrop((event) => window.__drops.push(event));",
+      );
+      await promisify(execFile)(
+        dragSourceBinary,
+        [...options, String(target.x), String(target.y), folders.blank, folders.second],
+        { env: lab.env },
+      );
+      return waitFor("the end of the drag on the page", async () => {
+        const seen = await driver.executeScript<Array<{ type: string }>>("return window.__drops");
+        return seen.some((event) => event.type === "drop" || event.type === "leave") ? seen : undefined;
+      });
+    };
+
+    const dropped = await drag();
+    assert.equal(dropped[0]?.type, "enter");
+    assert.ok(dropped.some((event) => event.type === "over"));
+    assert.deepEqual(dropped.at(-1), {
+      type: "drop",
+      paths: [folders.blank, folders.second],
+      position: { x: 700, y: 430 },
     });
-    const events = await waitFor("the drop", async () => {
-      const seen = await driver.executeScript<Array<{ type: string }>>("return window.__drops");
-      return seen.some((event) => event.type === "drop") ? seen : undefined;
-    });
-    assert.equal(events[0]?.type, "enter");
-    assert.ok(events.some((event) => event.type === "over"));
-    assert.deepEqual(events.at(-1), { type: "drop", paths: [folders.blank, folders.second], position: { x: 700, y: 430 } });
+    assert.ok(!dropped.some((event) => event.type === "leave"), "a drop is not also a leave");
     // Nothing on the page took the drop, and the window did not navigate to the folder.
     assert.equal(await driver.getCurrentUrl(), "velto://localhost/");
+
+    const passedOver = await drag("--leave");
+    assert.equal(passedOver[0]?.type, "enter");
+    assert.deepEqual(passedOver.at(-1), { type: "leave" });
+    assert.ok(!passedOver.some((event) => event.type === "drop"));
   });
 
   test("serves index.html for unknown routes and a 404 for a missing script", async () => {
