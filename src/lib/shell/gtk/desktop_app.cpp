@@ -3,9 +3,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "config/store.hpp"
 #include "mcp/server.hpp"
@@ -36,17 +40,36 @@ WebKitWebContext* create_web_context(bool automation) {
   return context;
 }
 
+// The agent server's ports. A window under automation may be told another port (0: any free
+// one) so that tests never meet a Velto the user is running; a normal run always uses its own.
+std::optional<std::vector<std::uint16_t>> agent_ports(bool automation) {
+  const std::vector<std::uint16_t> standard = {mcp::kFirstPort, mcp::kSecondPort};
+  const char* text = automation ? std::getenv("VELTO_TEST_AGENT_PORT") : nullptr;
+  if (text == nullptr) return standard;
+  std::uint16_t port = 0;
+  const char* end = text + std::strlen(text);
+  const auto [stop, error] = std::from_chars(text, end, port);
+  if (error != std::errc() || stop != end || stop == text) return std::nullopt;
+  return std::vector<std::uint16_t>{port};
+}
+
 }  // namespace
 
 int run_desktop(int argc, char** argv, const DesktopOptions& options) {
   // The program name is the application identifier so the window matches its desktop entry.
   g_set_prgname("com.velto.app");
+  gdk_set_program_class("com.velto.app");
   g_set_application_name("Velto");
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "velto: cannot open a window: no display\n");
     return 1;
   }
   gtk_window_set_default_icon_name("com.velto.app");
+  const auto ports = agent_ports(options.automation);
+  if (!ports) {
+    std::fprintf(stderr, "velto: VELTO_TEST_AGENT_PORT must be a port number from 0 to 65535\n");
+    return 2;
+  }
 
   auto mcp_state = std::make_shared<mcp::SharedMcpState>();
   auto host = std::make_shared<DesktopHost>(options.automation);
@@ -60,7 +83,7 @@ int run_desktop(int argc, char** argv, const DesktopOptions& options) {
   window->show();
 
   // Started once the window exists, as the application's setup step.
-  mcp::start_mcp_server(host, mcp_state);
+  mcp::start_mcp_server(host, mcp_state, *ports);
 
   gtk_main();
   g_object_unref(context);

@@ -12,6 +12,7 @@
 #include "json/writer.hpp"
 #include "shell/gtk/page_bridge_script.hpp"
 #include "support/os_error.hpp"
+#include "support/utf8.hpp"
 
 namespace velto::shell {
 namespace {
@@ -61,6 +62,12 @@ bool read_colour(const nlohmann::json& channels, GdkRGBA& colour) {
   }
   colour = GdkRGBA{parts[0], parts[1], parts[2], parts[3]};
   return true;
+}
+
+// Drags that start inside the page (a selected text, an image) are the page's own business,
+// not files dropped onto the window.
+bool from_outside(GdkDragContext* drag) {
+  return gtk_drag_get_source_widget(drag) == nullptr;
 }
 
 std::string string_member(const nlohmann::json& object, const char* key) {
@@ -189,6 +196,11 @@ ShellWindow::ShellWindow(DesktopHost& host, std::shared_ptr<mcp::SharedMcpState>
 ShellWindow::~ShellWindow() {
   host_.remove_window(this);
   if (pending_leave_ != 0) g_source_remove(pending_leave_);
+  // GTK tears the view down after this object is gone; nothing may call back into it.
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_context(view_), this);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(window_, this);
   g_object_unref(window_css_);
 }
 
@@ -229,8 +241,14 @@ gboolean ShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* val
     return TRUE;
   }
   gchar* text = jsc_value_to_string(value);
-  static_cast<ShellWindow*>(self)->handle_message(text, pending);
+  const std::string message(text);
   g_free(text);
+  // Nothing may unwind into WebKit's C frames; the page hears of the failure instead.
+  try {
+    static_cast<ShellWindow*>(self)->handle_message(message, pending);
+  } catch (const std::exception& error) {
+    pending->error(std::string("窗口无法处理这个请求: ") + error.what());
+  }
   return TRUE;
 }
 
@@ -330,7 +348,8 @@ bool ShellWindow::answer_from_test_stub(std::string_view operation, const std::s
 void ShellWindow::show_file_dialog(bool save, const nlohmann::json& options,
                                    std::shared_ptr<Reply> reply) {
   if (answer_from_test_stub(save ? "saveDialog" : "openDialog", "", reply)) return;
-  const bool directory = options.value("directory", false) == true;
+  const auto directory_option = options.find("directory");
+  const bool directory = directory_option != options.end() && *directory_option == true;
   const std::string title = string_member(options, "title");
   const GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
@@ -371,8 +390,14 @@ void ShellWindow::show_file_dialog(bool save, const nlohmann::json& options,
         std::string result = "null";
         if (response == GTK_RESPONSE_ACCEPT) {
           if (gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(shown))) {
-            result = quoted(path);
+            const bool readable = is_valid_utf8(path);
+            if (readable) result = quoted(path);
             g_free(path);
+            if (!readable) {
+              (*answer)->error("所选路径的名称不是有效的 UTF-8 文本");
+              g_object_unref(shown);
+              return;
+            }
           }
         }
         (*answer)->json(result);
@@ -393,6 +418,31 @@ void ShellWindow::open_url(const std::string& url, std::shared_ptr<Reply> reply)
   reply->json("null");
 }
 
+// A reveal in flight: the file and the page's pending answer.
+struct ShellWindow::Reveal {
+  GtkWindow* window;
+  GFile* file;
+  std::shared_ptr<Reply> reply;
+  ~Reveal() { g_object_unref(file); }
+};
+
+// Where no file manager offers the selection service, showing the containing folder is the
+// next best thing.
+void ShellWindow::reveal_parent_folder(Reveal* reveal) {
+  std::unique_ptr<Reveal> done(reveal);
+  GFile* parent = g_file_get_parent(reveal->file);
+  gchar* uri = g_file_get_uri(parent ? parent : reveal->file);
+  GError* error = nullptr;
+  if (gtk_show_uri_on_window(reveal->window, uri, GDK_CURRENT_TIME, &error)) {
+    reveal->reply->json("null");
+  } else {
+    reveal->reply->error(std::string("无法在文件管理器中显示: ") + error->message);
+    g_error_free(error);
+  }
+  g_free(uri);
+  if (parent) g_object_unref(parent);
+}
+
 void ShellWindow::reveal(const std::string& path, std::shared_ptr<Reply> reply) {
   if (answer_from_test_stub("revealItemInDir", path, reply)) return;
   GFile* file = g_file_new_for_path(path.c_str());
@@ -401,37 +451,14 @@ void ShellWindow::reveal(const std::string& path, std::shared_ptr<Reply> reply) 
     reply->error("无法在文件管理器中显示: " + os_error_text(ENOENT));
     return;
   }
-  struct Reveal {
-    GtkWindow* window;
-    GFile* file;
-    std::shared_ptr<Reply> reply;
-  };
   auto* job = new Reveal{GTK_WINDOW(window_), file, std::move(reply)};
-  // Where no file manager offers the selection service, showing the containing folder is the
-  // next best thing.
-  auto open_parent = [](Reveal* reveal) {
-    GFile* parent = g_file_get_parent(reveal->file);
-    gchar* uri = g_file_get_uri(parent ? parent : reveal->file);
-    GError* error = nullptr;
-    if (gtk_show_uri_on_window(reveal->window, uri, GDK_CURRENT_TIME, &error)) {
-      reveal->reply->json("null");
-    } else {
-      reveal->reply->error(std::string("无法在文件管理器中显示: ") + error->message);
-      g_error_free(error);
-    }
-    g_free(uri);
-    if (parent) g_object_unref(parent);
-    g_object_unref(reveal->file);
-    delete reveal;
-  };
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (bus == nullptr) {
-    open_parent(job);
+    reveal_parent_folder(job);
     return;
   }
   gchar* uri = g_file_get_uri(file);
   const gchar* uris[] = {uri, nullptr};
-  static decltype(open_parent) fallback = open_parent;
   g_dbus_connection_call(
       bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
       "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
@@ -442,12 +469,11 @@ void ShellWindow::reveal(const std::string& path, std::shared_ptr<Reply> reply) 
         GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
         if (answer == nullptr) {
           g_error_free(error);
-          fallback(reveal);
+          reveal_parent_folder(reveal);
           return;
         }
         g_variant_unref(answer);
         reveal->reply->json("null");
-        g_object_unref(reveal->file);
         delete reveal;
       },
       job);
@@ -467,7 +493,7 @@ gboolean ShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   // The window shows Velto and nothing else: a file dropped outside a drop zone, or a link,
   // must not replace the interface.
-  if (uri == nullptr || !g_str_has_prefix(uri, "velto://localhost")) {
+  if (uri == nullptr || !g_str_has_prefix(uri, "velto://localhost/")) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -486,7 +512,7 @@ void ShellWindow::on_view_close(WebKitWebView*, gpointer self) {
 }
 
 void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
-  static_cast<ShellWindow*>(self)->host_.remove_window(static_cast<ShellWindow*>(self));
+  delete static_cast<ShellWindow*>(self);
   gtk_main_quit();
 }
 
@@ -507,8 +533,9 @@ void ShellWindow::send_drop_event(const nlohmann::json& event) {
   deliver("drop", "null", json::write_compact(event));
 }
 
-gboolean ShellWindow::on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint,
+gboolean ShellWindow::on_drag_motion(GtkWidget*, GdkDragContext* drag, gint x, gint y, guint,
                                      gpointer data) {
+  if (!from_outside(drag)) return FALSE;
   auto* self = static_cast<ShellWindow*>(data);
   if (self->pending_leave_ != 0) {
     g_source_remove(self->pending_leave_);
@@ -525,24 +552,26 @@ gboolean ShellWindow::on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y
   return FALSE;
 }
 
-void ShellWindow::on_drag_data_received(GtkWidget*, GdkDragContext*, gint, gint,
+void ShellWindow::on_drag_data_received(GtkWidget*, GdkDragContext* drag, gint, gint,
                                         GtkSelectionData* selection, guint, guint, gpointer data) {
+  if (!from_outside(drag)) return;
   auto* self = static_cast<ShellWindow*>(data);
   gchar** uris = gtk_selection_data_get_uris(selection);
   if (uris == nullptr) return;
   self->drag_paths_.clear();
   for (gchar** uri = uris; *uri; ++uri) {
+    // The page holds paths as text; a name that is not UTF-8 could not reach it intact.
     if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
-      self->drag_paths_.emplace_back(path);
+      if (is_valid_utf8(path)) self->drag_paths_.emplace_back(path);
       g_free(path);
     }
   }
   g_strfreev(uris);
 }
 
-void ShellWindow::on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
+void ShellWindow::on_drag_leave(GtkWidget*, GdkDragContext* drag, guint, gpointer data) {
   auto* self = static_cast<ShellWindow*>(data);
-  if (self->pending_leave_ != 0) return;
+  if (!from_outside(drag) || !self->drag_inside_ || self->pending_leave_ != 0) return;
   // GTK reports a leave right before a drop too; only a leave that no drop follows counts.
   self->pending_leave_ = g_timeout_add(
       50,
@@ -557,8 +586,9 @@ void ShellWindow::on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer dat
       self);
 }
 
-gboolean ShellWindow::on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint,
+gboolean ShellWindow::on_drag_drop(GtkWidget*, GdkDragContext* drag, gint x, gint y, guint,
                                    gpointer data) {
+  if (!from_outside(drag)) return FALSE;
   auto* self = static_cast<ShellWindow*>(data);
   if (self->pending_leave_ != 0) {
     g_source_remove(self->pending_leave_);

@@ -36,12 +36,14 @@ class ShellWindow {
 
  private:
   class Reply;
+  struct Reveal;
 
   void handle_message(const std::string& text, std::shared_ptr<Reply> reply);
   void invoke(const nlohmann::json& message, std::shared_ptr<Reply> reply);
   void show_file_dialog(bool save, const nlohmann::json& options, std::shared_ptr<Reply> reply);
   void open_url(const std::string& url, std::shared_ptr<Reply> reply);
   void reveal(const std::string& path, std::shared_ptr<Reply> reply);
+  static void reveal_parent_folder(Reveal* reveal);
   bool answer_from_test_stub(std::string_view operation, const std::string& argument,
                              std::shared_ptr<Reply> reply);
 

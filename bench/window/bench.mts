@@ -1,0 +1,93 @@
+// Figures for the window: cold start from exec to the first render of the held document, median
+// of 5, and the memory (PSS) of the whole process tree one second later; beside them, in the same
+// run and measured the same way, a bare WebKitGTK window showing a trivial page, as ratios.
+// Goal: start within 1.3x of the bare window, memory within +30 MB of it.
+//
+// Both windows run under an X server of their own and are started and watched through
+// WebKitWebDriver, so the driver's own share is the same on both sides.
+//
+// Usage: npm --prefix tests/window run bench    (VELTO_BUILD_DIR: the build, default build/release)
+import { mkdir, readFile, writeFile } from "node:fs/promises";
+import path from "node:path";
+
+import { buildFolder, childrenOf, startWindowLab, veltoBinary, type WindowLab } from "../../tests/window/window_session.ts";
+
+const runs = 5;
+const projectCount = 100;
+const bareBinary = path.join(buildFolder, "bench/bench_bare_window");
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function heldDocument(): string {
+  const projects = Array.from({ length: projectCount }, (_, index) => {
+    const number = String(index + 1).padStart(3, "0");
+    return { id: `bench-${number}`, title: `Bench Project ${number}`, path: `/tmp/bench-${number}` };
+  });
+  return JSON.stringify({ projects }, null, 2);
+}
+
+async function processTree(pid: number): Promise<number[]> {
+  const tree = [pid];
+  for (const child of await childrenOf(pid)) tree.push(...(await processTree(child)));
+  return tree;
+}
+
+async function pssKilobytes(pids: number[]): Promise<number> {
+  let total = 0;
+  for (const pid of pids) {
+    const rollup = await readFile(`/proc/${pid}/smaps_rollup`, "utf8").catch(() => "");
+    total += Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
+  }
+  return total;
+}
+
+interface Start {
+  milliseconds: number;
+  kilobytes: number;
+}
+
+async function coldStart(lab: WindowLab, binary: string, browserName: string, readyText: string): Promise<Start> {
+  const running = await lab.windowProcesses();
+  const started = performance.now();
+  const driver = await lab.open(binary, ["--automation"], browserName);
+  for (;;) {
+    const text = await driver.executeScript<string>("return document.body ? document.body.innerText : ''");
+    if (text.includes(readyText)) break;
+    await sleep(5);
+  }
+  const milliseconds = performance.now() - started;
+  await sleep(1000);
+  const [pid] = (await lab.windowProcesses()).filter((candidate) => !running.includes(candidate));
+  const kilobytes = pid === undefined ? 0 : await pssKilobytes(await processTree(pid));
+  await driver.quit();
+  while (pid !== undefined && (await lab.windowProcesses()).includes(pid)) await sleep(20);
+  return { milliseconds, kilobytes };
+}
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
+
+const lab = await startWindowLab({ systemFonts: true });
+try {
+  await mkdir(path.dirname(lab.configFile), { recursive: true });
+  await writeFile(lab.configFile, heldDocument());
+  const velto: Start[] = [];
+  const bare: Start[] = [];
+  // Alternating, so a slow moment of the machine falls on both sides.
+  for (let run = 0; run < runs; ++run) {
+    velto.push(await coldStart(lab, veltoBinary, "Velto", `Bench Project ${String(projectCount).padStart(3, "0")}`));
+    bare.push(await coldStart(lab, bareBinary, "bench_bare_window", "Bare WebKitGTK window"));
+  }
+  const veltoStart = median(velto.map((start) => start.milliseconds));
+  const bareStart = median(bare.map((start) => start.milliseconds));
+  const veltoMemory = median(velto.map((start) => start.kilobytes)) / 1024;
+  const bareMemory = median(bare.map((start) => start.kilobytes)) / 1024;
+  console.log(`window start, exec to first render (median of ${runs}; ${projectCount} projects held)`);
+  console.log(`  velto        ${veltoStart.toFixed(0)} ms   (${velto.map((s) => s.milliseconds.toFixed(0)).join(", ")})`);
+  console.log(`  bare WebKit  ${bareStart.toFixed(0)} ms   (${bare.map((s) => s.milliseconds.toFixed(0)).join(", ")})`);
+  console.log(`  ratio        ${(veltoStart / bareStart).toFixed(2)}x   (goal: 1.3x or less)`);
+  console.log("process tree memory (PSS) one second after the first render (median)");
+  console.log(`  velto        ${veltoMemory.toFixed(1)} MB`);
+  console.log(`  bare WebKit  ${bareMemory.toFixed(1)} MB`);
+  console.log(`  difference   ${(veltoMemory - bareMemory >= 0 ? "+" : "") + (veltoMemory - bareMemory).toFixed(1)} MB   (goal: +30 MB or less)`);
+} finally {
+  await lab.stop();
+}

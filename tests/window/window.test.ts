@@ -1,0 +1,327 @@
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { createServer, type Server } from "node:net";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { promisify } from "node:util";
+
+import type { WebDriver } from "selenium-webdriver";
+
+import { dragSourceBinary, startWindowLab, type WindowLab } from "./window_session.ts";
+
+type Settled = { ok: true; value: unknown } | { ok: false; error: unknown };
+
+// Runs an async function body in the page with `args` bound, and reports how it settled.
+async function inPage(driver: WebDriver, body: string, ...args: unknown[]): Promise<Settled> {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const args = Array.prototype.slice.call(arguments, 0, -1);
+     (async () => { ${body} })().then(
+       (value) => done({ ok: true, value: value === undefined ? null : value }),
+       (error) => done({ ok: false, error }));`,
+    ...args,
+  );
+}
+
+async function invoke(driver: WebDriver, command: string, args?: unknown): Promise<Settled> {
+  return inPage(driver, "return window.__VELTO__.invoke(args[0], args[1]);", command, args);
+}
+
+async function waitFor<T>(what: string, probe: () => Promise<T | undefined>, timeoutMs = 10_000): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const found = await probe();
+    if (found !== undefined) return found;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+interface AgentStatus {
+  available: boolean;
+  url: string;
+  error: string | null;
+}
+
+// The agent server records its outcome from its own thread, a moment after the window opens.
+async function settledAgentStatus(driver: WebDriver): Promise<AgentStatus> {
+  return waitFor("the agent server to start or fail", async () => {
+    const status = await invoke(driver, "get_mcp_status");
+    assert.ok(status.ok, JSON.stringify(status));
+    const value = status.value as AgentStatus;
+    return value.available || value.error !== null ? value : undefined;
+  });
+}
+
+async function pageText(driver: WebDriver): Promise<string> {
+  return driver.executeScript("return document.body ? document.body.innerText : ''");
+}
+
+async function waitForText(driver: WebDriver, text: string): Promise<void> {
+  await waitFor(`"${text}" on the page`, async () => ((await pageText(driver)).includes(text) ? true : undefined));
+}
+
+let lab: WindowLab;
+let driver: WebDriver;
+let folders: { blank: string; second: string; agent: string; file: string; badDocument: string };
+// What the automation-only stand-ins for the file dialogs and the opener answer and record.
+let stubs: { folder: string; dialogAnswer: string; openerLog: string };
+
+before(async () => {
+  const stubFolder = await mkdtemp(path.join(tmpdir(), "velto-stubs-"));
+  stubs = {
+    folder: stubFolder,
+    dialogAnswer: path.join(stubFolder, "chosen folder", "velto-config 1.json"),
+    openerLog: path.join(stubFolder, "opener.log"),
+  };
+  lab = await startWindowLab({
+    env: { VELTO_TEST_DIALOG_ANSWER: stubs.dialogAnswer, VELTO_TEST_OPENER_LOG: stubs.openerLog },
+  });
+  const work = path.join(lab.root, "work space");
+  folders = {
+    blank: path.join(work, "My Project"),
+    second: path.join(work, "second  one"),
+    agent: path.join(work, "Agent Project"),
+    file: path.join(work, "notes.txt"),
+    badDocument: path.join(work, "broken.json"),
+  };
+  for (const folder of [folders.blank, folders.second, folders.agent]) await mkdir(folder, { recursive: true });
+  await writeFile(folders.file, "not a folder\n");
+  await writeFile(folders.badDocument, '{"projects": [1,]}');
+  await mkdir(path.dirname(lab.configFile), { recursive: true });
+  await writeFile(
+    lab.configFile,
+    JSON.stringify({
+      projects: [{ id: "stored-1", title: "Stored Project", path: folders.blank, presets: [] }],
+    }),
+  );
+  driver = await lab.open();
+});
+
+after(async () => {
+  await driver?.quit().catch(() => undefined);
+  await lab?.stop();
+  if (stubs) await rm(stubs.folder, { recursive: true, force: true });
+});
+
+describe("the Velto window under automation", () => {
+  test("opens at its inner size with the shell's bridge and the stored document", async () => {
+    assert.equal(await driver.getCurrentUrl(), "velto://localhost/");
+    const inner = await driver.executeScript("return [window.innerWidth, window.innerHeight]");
+    assert.deepEqual(inner, [1400, 860]);
+    assert.deepEqual(await inPage(driver, "return window.__VELTO__.getVersion();"), { ok: true, value: "1.0.1" });
+    await waitForText(driver, "Stored Project");
+  });
+
+  test("keeps its minimum size", async () => {
+    await driver.manage().window().setRect({ width: 400, height: 300 });
+    const inner = await waitFor("the resize", async () => {
+      const size = await driver.executeScript<number[]>("return [window.innerWidth, window.innerHeight]");
+      return size[0] !== 1400 ? size : undefined;
+    });
+    assert.deepEqual(inner, [960, 580]);
+    await driver.manage().window().setRect({ width: 1400, height: 860 });
+  });
+
+  test("invoke resolves with a command's result and rejects with its exact error text", async () => {
+    const cases: Array<{ command: string; args?: unknown; expected: Settled }> = [
+      {
+        command: "filter_dirs",
+        args: { paths: [folders.file, folders.blank, path.join(lab.root, "missing"), folders.second] },
+        expected: {
+          ok: true,
+          value: [
+            { path: folders.blank, name: "My Project" },
+            { path: folders.second, name: "second  one" },
+          ],
+        },
+      },
+      {
+        command: "import_config",
+        args: { sourcePath: folders.badDocument },
+        expected: {
+          ok: false,
+          error: "配置文件格式不正确: invalid type: integer `1`, expected struct Project at line 1 column 15",
+        },
+      },
+      {
+        command: "set_window_background_color",
+        args: { red: 0.117, green: 0.129, blue: 0.141, alpha: 0.5 },
+        expected: { ok: true, value: null },
+      },
+      { command: "no_such_command", expected: { ok: false, error: "未知命令: no_such_command" } },
+      { command: "filter_dirs", args: {}, expected: { ok: false, error: "命令 filter_dirs 缺少参数 paths" } },
+    ];
+    for (const { command, args, expected } of cases) {
+      assert.deepEqual(await invoke(driver, command, args), expected, `${command} ${JSON.stringify(args)}`);
+    }
+    const shellCalls: Array<{ call: string; expected: Settled }> = [
+      { call: "return window.__VELTO__.setWindowBackgroundColor([30, 33, 36, 255]);", expected: { ok: true, value: null } },
+      { call: "return window.__VELTO__.setWebviewBackgroundColor([30, 33, 36, 255]);", expected: { ok: true, value: null } },
+      {
+        call: "return window.__VELTO__.setWindowBackgroundColor([30, 33, 36]);",
+        expected: { ok: false, error: "颜色必须是 0 到 255 的四个数字" },
+      },
+    ];
+    for (const { call, expected } of shellCalls) assert.deepEqual(await inPage(driver, call), expected, call);
+    const stored = await invoke(driver, "load_config");
+    assert.equal(stored.ok && (stored.value as { projects: Array<{ title: string }> }).projects[0]?.title, "Stored Project");
+  });
+
+  test("dialogs and the opener reach the shell (answered by the automation stand-ins)", async () => {
+    const calls: Array<{ call: string; expected: Settled }> = [
+      { call: "return window.__VELTO__.openDialog({ directory: true });", expected: { ok: true, value: stubs.dialogAnswer } },
+      {
+        call: "return window.__VELTO__.saveDialog({ defaultName: 'velto-config-1.json', filters: [{ name: 'JSON', extensions: ['json'] }] });",
+        expected: { ok: true, value: stubs.dialogAnswer },
+      },
+      { call: "return window.__VELTO__.openUrl('https://example.com/docs?a=1&b=2');", expected: { ok: true, value: null } },
+      { call: "return window.__VELTO__.revealItemInDir(args[0]);", expected: { ok: true, value: null } },
+    ];
+    for (const { call, expected } of calls) assert.deepEqual(await inPage(driver, call, folders.blank), expected, call);
+    assert.equal(
+      await readFile(stubs.openerLog, "utf8"),
+      `openUrl https://example.com/docs?a=1&b=2\nrevealItemInDir ${folders.blank}\n`,
+    );
+  });
+
+  test("lists the fonts fontconfig knows, one entry per family, in byte order", async () => {
+    const listed = await invoke(driver, "list_installed_font_families");
+    assert.deepEqual(listed, {
+      ok: true,
+      value: [
+        { family: "DejaVu Sans", aliases: [] },
+        { family: "DejaVu Serif", aliases: [] },
+      ],
+    });
+  });
+
+  test("an agent's create_project makes the page reload and show the new project", async () => {
+    const { url, available } = await settledAgentStatus(driver);
+    assert.equal(available, true);
+    const answer = await fetch(url, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", Accept: "application/json, text/event-stream" },
+      body: JSON.stringify({
+        jsonrpc: "2.0",
+        id: 1,
+        method: "tools/call",
+        params: { name: "create_project", arguments: { path: folders.agent } },
+      }),
+    });
+    assert.equal(answer.status, 200);
+    const body = (await answer.json()) as { result: { isError: boolean } };
+    assert.equal(body.result.isError, false, JSON.stringify(body));
+    await waitForText(driver, "Agent Project");
+  });
+
+  test("folders dragged in from another program arrive as absolute paths with blanks intact", async () => {
+    const rect = await driver.manage().window().getRect();
+    const target = { x: rect.x + 700, y: rect.y + 430 };
+    const drag = async (...options: string[]) => {
+      await driver.executeScript(
+        "window.__drops = []; window.__VELTO__.onFileDrop((event) => window.__drops.push(event));",
+      );
+      await promisify(execFile)(
+        dragSourceBinary,
+        [...options, String(target.x), String(target.y), folders.blank, folders.second],
+        { env: lab.env },
+      );
+      return waitFor("the end of the drag on the page", async () => {
+        const seen = await driver.executeScript<Array<{ type: string }>>("return window.__drops");
+        return seen.some((event) => event.type === "drop" || event.type === "leave") ? seen : undefined;
+      });
+    };
+
+    const dropped = await drag();
+    assert.equal(dropped[0]?.type, "enter");
+    assert.ok(dropped.some((event) => event.type === "over"));
+    assert.deepEqual(dropped.at(-1), {
+      type: "drop",
+      paths: [folders.blank, folders.second],
+      position: { x: 700, y: 430 },
+    });
+    assert.ok(!dropped.some((event) => event.type === "leave"), "a drop is not also a leave");
+    // Nothing on the page took the drop, and the window did not navigate to the folder.
+    assert.equal(await driver.getCurrentUrl(), "velto://localhost/");
+
+    const passedOver = await drag("--leave");
+    assert.equal(passedOver[0]?.type, "enter");
+    assert.deepEqual(passedOver.at(-1), { type: "leave" });
+    assert.ok(!passedOver.some((event) => event.type === "drop"));
+  });
+
+  test("serves index.html for unknown routes and a 404 for a missing script", async () => {
+    const answer = await inPage(
+      driver,
+      `const describe = async (target) => {
+         const response = await fetch(target);
+         return { status: response.status, type: response.headers.get("content-type"), text: await response.text() };
+       };
+       const script = document.querySelector("script[type=module]").getAttribute("src");
+       const index = await describe("/");
+       const route = await describe("/settings/appearance");
+       const missing = await describe("/assets/missing-chunk.js");
+       const present = await describe(script);
+       let imported = "loaded";
+       try { await import("/assets/missing-chunk.js"); } catch (error) { imported = "refused"; }
+       return { sameAsIndex: route.text === index.text, route: route.status, routeType: route.type,
+                missing: missing.status, present: present.status, presentType: present.type, imported };`,
+    );
+    assert.deepEqual(answer, {
+      ok: true,
+      value: {
+        sameAsIndex: true,
+        route: 200,
+        routeType: "text/html; charset=utf-8",
+        missing: 404,
+        present: 200,
+        presentType: "text/javascript; charset=utf-8",
+        imported: "refused",
+      },
+    });
+  });
+
+  test("ends its process with the session, and the next window starts with empty storage", async () => {
+    await driver.executeScript("localStorage.setItem('velto-window-test', 'kept?')");
+    const [first] = await lab.windowProcesses();
+    assert.ok(first);
+    await driver.quit();
+    await waitFor("the window's process to end", async () =>
+      (await lab.windowProcesses()).includes(first!) ? undefined : true,
+    );
+    driver = await lab.open();
+    assert.equal(await driver.executeScript("return localStorage.getItem('velto-window-test')"), null);
+  });
+});
+
+describe("a window whose agent port is taken", () => {
+  let busy: Server;
+  let blockedLab: WindowLab;
+  let window: WebDriver;
+
+  before(async () => {
+    busy = createServer();
+    await new Promise<void>((resolve) => busy.listen(0, "127.0.0.1", resolve));
+    const { port } = busy.address() as { port: number };
+    blockedLab = await startWindowLab({ env: { VELTO_TEST_AGENT_PORT: String(port) } });
+    window = await blockedLab.open();
+  });
+
+  after(async () => {
+    await window?.quit().catch(() => undefined);
+    await blockedLab?.stop();
+    busy?.close();
+  });
+
+  test("still opens, serves commands and reports why the agent server is unavailable", async () => {
+    const { available, error } = await settledAgentStatus(window);
+    assert.deepEqual({ available, error }, { available: false, error: "Address already in use (os error 98)" });
+    assert.deepEqual(await invoke(window, "filter_dirs", { paths: [blockedLab.root] }), {
+      ok: true,
+      value: [{ path: blockedLab.root, name: path.basename(blockedLab.root) }],
+    });
+  });
+});
