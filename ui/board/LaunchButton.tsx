@@ -18,10 +18,11 @@ export function LaunchButton({ project, size }: { project: Project; size: "card"
   const height = size === "card" ? "h-9" : "h-8";
   const part = `inline-flex ${height} items-center justify-center bg-app-accent text-white transition-colors hover:bg-app-accent-hover disabled:cursor-not-allowed disabled:opacity-45 disabled:hover:bg-app-accent outline-none focus-visible:ring-2 focus-visible:ring-ring/60`;
   return (
-    <div className={`flex min-w-0 ${size === "card" ? "flex-1" : "w-[6.5rem]"} rounded-lg shadow-sm`} data-testid="launch-button">
+    <div className={`flex min-w-0 flex-1 rounded-lg shadow-sm`} data-testid="launch-button">
       <button
         type="button"
-        className={`${part} min-w-0 flex-1 gap-1.5 rounded-l-lg px-3 text-sm font-medium`}
+        className={`${part} min-w-0 flex-1 gap-1.5 rounded-l-lg ${size === "card" ? "px-3 text-sm" : "px-2.5 text-[0.8125rem]"} font-medium`}
+        title={defaultPreset?.name || t("launch")}
         disabled={!defaultPreset || !runnable(defaultPreset)}
         onClick={() => defaultPreset && runLaunchPreset(project, defaultPreset)}
       >
@@ -30,7 +31,7 @@ export function LaunchButton({ project, size }: { project: Project; size: "card"
       </button>
       <DropdownMenu.Root modal={false}>
         <DropdownMenu.Trigger
-          className={`${part} w-7 shrink-0 rounded-r-lg border-l border-white/25`}
+          className={`${part} ${size === "card" ? "w-7" : "w-6"} shrink-0 rounded-r-lg border-l border-white/25`}
           disabled={choices.length < 2}
           aria-label={t("launch")}
         >

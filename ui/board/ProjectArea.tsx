@@ -50,7 +50,7 @@ function ListHeader() {
   return (
     <div
       role="row"
-      className={`${listColumns} sticky top-[var(--board-header-height)] z-20 h-10 rounded-t-2xl border-b bg-[#fafafa]/95 px-4 text-xs font-medium text-muted-foreground backdrop-blur dark:bg-[#262626]/95`}
+      className={`${listColumns} sticky top-[calc(var(--board-header-height)-8rem)] z-20 h-10 rounded-t-2xl border-b bg-[#fafafa]/95 px-4 text-xs font-medium text-muted-foreground backdrop-blur dark:bg-[#262626]/95`}
     >
       <span role="columnheader">{t("projects")}</span>
       <span role="columnheader">{t("path")}</span>

@@ -91,7 +91,7 @@ export function ProjectRowBody({ project }: { project: Project }) {
         <Folder className="size-4 shrink-0" aria-hidden />
         <span className="truncate">{shortenHomePath(project.path)}</span>
       </button>
-      <div className="flex items-center gap-1.5">
+      <div className="flex min-w-0 items-center gap-1.5">
         <LaunchButton project={project} size="list" />
         <button
           type="button"

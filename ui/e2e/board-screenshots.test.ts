@@ -35,7 +35,9 @@ describe("board screenshots", () => {
     for (const [size, viewport] of sizes) {
       await page.setViewportSize(viewport);
       if (view === "list") await page.getByRole("button", { name: /List view|列表视图/ }).click();
-      await page.waitForTimeout(400);
+      // The icon glyphs come from their own chunk; a picture without them shows nothing useful.
+      if (name !== "empty-light-zh") await page.locator('[data-icon="globe"]').first().waitFor();
+      await page.waitForTimeout(300);
       await page.screenshot({ path: resolve(folder, `${name}-${size}.png`) });
     }
     await context.close();
