@@ -1,6 +1,7 @@
 import { ChevronDown, Play } from "lucide-react";
 import { DropdownMenu } from "radix-ui";
 import { menuItem, menuPanel } from "../components/buttons";
+import { LazyDropdownMenu } from "../components/LazyDropdownMenu";
 import { useTranslator } from "../i18n/useTranslator";
 import type { LaunchPreset, Project } from "../state/types";
 import { useBoardActions } from "./boardActions";
@@ -29,25 +30,22 @@ export function LaunchButton({ project, size }: { project: Project; size: "card"
         <Play className="size-3.5 shrink-0 fill-current" aria-hidden />
         <span className="truncate">{defaultPreset?.name || t("launch")}</span>
       </button>
-      <DropdownMenu.Root modal={false}>
-        <DropdownMenu.Trigger
-          className={`${part} ${size === "card" ? "w-7" : "w-6"} shrink-0 rounded-r-lg border-l border-white/25`}
-          disabled={choices.length < 2}
-          aria-label={t("launch")}
-        >
-          <ChevronDown className="size-3.5" aria-hidden />
-        </DropdownMenu.Trigger>
-        <DropdownMenu.Portal>
-          <DropdownMenu.Content align="end" sideOffset={6} className={menuPanel}>
-            {choices.map((preset) => (
-              <DropdownMenu.Item key={preset.id} className={menuItem} onSelect={() => runLaunchPreset(project, preset)}>
-                <Play className="fill-current" aria-hidden />
-                <span className="truncate">{preset.name}</span>
-              </DropdownMenu.Item>
-            ))}
-          </DropdownMenu.Content>
-        </DropdownMenu.Portal>
-      </DropdownMenu.Root>
+      <LazyDropdownMenu
+        triggerClassName={`${part} ${size === "card" ? "w-7" : "w-6"} shrink-0 rounded-r-lg border-l border-white/25`}
+        disabled={choices.length < 2}
+        triggerLabel={t("launch")}
+        trigger={<ChevronDown className="size-3.5" aria-hidden />}
+        align="end"
+        sideOffset={6}
+        contentClassName={menuPanel}
+      >
+        {choices.map((preset) => (
+          <DropdownMenu.Item key={preset.id} className={menuItem} onSelect={() => runLaunchPreset(project, preset)}>
+            <Play className="fill-current" aria-hidden />
+            <span className="truncate">{preset.name}</span>
+          </DropdownMenu.Item>
+        ))}
+      </LazyDropdownMenu>
     </div>
   );
 }

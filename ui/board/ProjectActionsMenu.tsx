@@ -1,6 +1,7 @@
 import { Code, Copy, EllipsisVertical, ExternalLink, FolderSearch, SlidersHorizontal } from "lucide-react";
 import { DropdownMenu } from "radix-ui";
 import { ghostIconButton, menuItem, menuPanel } from "../components/buttons";
+import { LazyDropdownMenu } from "../components/LazyDropdownMenu";
 import { useTranslator } from "../i18n/useTranslator";
 import type { Project } from "../state/types";
 import { useBoardActions } from "./boardActions";
@@ -10,12 +11,15 @@ export function ProjectActionsMenu({ project, withEdit }: { project: Project; wi
   const { t } = useTranslator();
   const actions = useBoardActions();
   return (
-    <DropdownMenu.Root modal={false}>
-      <DropdownMenu.Trigger className={ghostIconButton} aria-label={t("moreActions")} title={t("moreActions")}>
-        <EllipsisVertical className="size-4" aria-hidden />
-      </DropdownMenu.Trigger>
-      <DropdownMenu.Portal>
-        <DropdownMenu.Content align="end" sideOffset={4} className={`${menuPanel} min-w-[11rem]`}>
+    <LazyDropdownMenu
+      triggerClassName={ghostIconButton}
+      triggerLabel={t("moreActions")}
+      triggerTitle={t("moreActions")}
+      trigger={<EllipsisVertical className="size-4" aria-hidden />}
+      align="end"
+      sideOffset={4}
+      contentClassName={`${menuPanel} min-w-[11rem]`}
+    >
           {withEdit && (
             <DropdownMenu.Item className={menuItem} onSelect={() => actions.openProjectEditor(project)}>
               <SlidersHorizontal aria-hidden />
@@ -40,8 +44,6 @@ export function ProjectActionsMenu({ project, withEdit }: { project: Project; wi
               {t("openUrl")}
             </DropdownMenu.Item>
           )}
-        </DropdownMenu.Content>
-      </DropdownMenu.Portal>
-    </DropdownMenu.Root>
+    </LazyDropdownMenu>
   );
 }

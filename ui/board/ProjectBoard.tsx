@@ -24,7 +24,7 @@ export function ProjectBoard() {
   const [nameDialog, setNameDialog] = useState<CategoryNameRequest | null>(null);
   const [deleteCategoryId, setDeleteCategoryId] = useState<string | null>(null);
   const [draggedProjectId, setDraggedProjectId] = useState<string | null>(null);
-  const { actions } = useBoardActionHandlers();
+  const actions = useBoardActionHandlers();
   useFolderDropImporter(selection, translator);
 
   const visible = useMemo(() => visibleProjects(config.projects, selection, search), [config.projects, selection, search]);

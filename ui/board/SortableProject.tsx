@@ -1,4 +1,5 @@
 import { useSortable } from "@dnd-kit/sortable";
+import { memo } from "react";
 import { CSS } from "@dnd-kit/utilities";
 import type { Project } from "../state/types";
 import type { ViewMode } from "./boardModel";
@@ -6,7 +7,7 @@ import type { BoardDragData } from "./dragIds";
 import { cardFrame, ProjectCardBody, ProjectRowBody, rowFrame } from "./ProjectCard";
 
 /** A card or list row that can be dragged as a whole, buttons included, and makes way for others. */
-export function SortableProject({ project, mode }: { project: Project; mode: ViewMode }) {
+export const SortableProject = memo(function SortableProject({ project, mode }: { project: Project; mode: ViewMode }) {
   const data: BoardDragData = { type: "project", projectId: project.id };
   const { setNodeRef, attributes, listeners, transform, transition, isDragging } = useSortable({ id: project.id, data });
   const style = {
@@ -29,4 +30,4 @@ export function SortableProject({ project, mode }: { project: Project; mode: Vie
       {mode === "card" ? <ProjectCardBody project={project} /> : <ProjectRowBody project={project} />}
     </div>
   );
-}
+});

@@ -143,6 +143,29 @@ describe("search and views", () => {
     await context.close();
   });
 
+  it("offers the card menu items, the URL only where one is set, and the runnable presets", async () => {
+    const { page, context } = await openBoard();
+    await projectCard(page, "p1").getByRole("button", { name: "More actions" }).click();
+    expect(await page.getByRole("menuitem").allInnerTexts()).toEqual([
+      "Edit Project",
+      "Open in editor",
+      "Copy project path",
+      "Reveal in folder",
+      "Open URL",
+    ]);
+    await page.keyboard.press("Escape");
+    await projectCard(page, "p2").getByRole("button", { name: "More actions" }).click();
+    expect(await page.getByRole("menuitem").allInnerTexts()).not.toContain("Open URL");
+    await page.keyboard.press("Escape");
+    // p1 has two runnable presets, p2 one, p3 a blank default command.
+    const launch = (id: string) => projectCard(page, id).getByTestId("launch-button").getByRole("button");
+    expect(await launch("p2").nth(1).isDisabled()).toBe(true);
+    expect(await launch("p3").first().isDisabled()).toBe(true);
+    await launch("p1").nth(1).click();
+    expect(await page.getByRole("menuitem").allInnerTexts()).toEqual(["Start", "Test"]);
+    await context.close();
+  });
+
   it("shows the header of a category an agent deleted as Projects, with no entry selected", async () => {
     const { page, context } = await openBoard();
     await categoryEntry(page, "category-2").click();
