@@ -2,7 +2,6 @@ import {
   defaultDropAnimationSideEffects,
   DndContext,
   DragOverlay,
-  MeasuringStrategy,
   PointerSensor,
   useSensor,
   useSensors,
@@ -72,7 +71,6 @@ export function BoardDragContext({ visible, viewMode, draggedProjectId, onDragge
     <DndContext
       sensors={sensors}
       collisionDetection={boardCollisionRule}
-      measuring={{ droppable: { strategy: MeasuringStrategy.Always } }}
       onDragStart={onDragStart}
       onDragEnd={onDragEnd}
       onDragCancel={() => onDraggedProject(null)}

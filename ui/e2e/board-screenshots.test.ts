@@ -42,4 +42,35 @@ describe("board screenshots", () => {
     }
     await context.close();
   });
+
+  it("dialogs, menus and the scrolled list", async () => {
+    const dark = await harness.open({
+      shell: { config: boardDocument({ appearance: { colorMode: "dark", language: "en-US", themeColor: "blue" } }) },
+    });
+    await dark.page.setViewportSize({ width: 960, height: 580 });
+    await dark.page.getByRole("button", { name: "MCP info" }).click();
+    await dark.page.getByTestId("mcp-config-json").waitFor();
+    await dark.page.waitForTimeout(300);
+    await dark.page.screenshot({ path: resolve(folder, "mcp-dialog-dark-en-small.png") });
+    await dark.context.close();
+
+    const light = await harness.open({
+      shell: { config: boardDocument({ appearance: { colorMode: "light", language: "zh-CN", themeColor: "blue" } }) },
+    });
+    const { page } = light;
+    await page.setViewportSize({ width: 960, height: 580 });
+    await page.locator('[data-category-id="work"]').click({ button: "right" });
+    await page.waitForTimeout(200);
+    await page.screenshot({ path: resolve(folder, "category-menu-light-zh-small.png") });
+    await page.getByRole("menuitem", { name: "重命名" }).click();
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: resolve(folder, "category-dialog-light-zh-small.png") });
+    await page.keyboard.press("Escape");
+    await page.getByRole("button", { name: "列表视图" }).click();
+    await page.locator('[data-icon="globe"]').first().waitFor();
+    await page.getByTestId("board-content").evaluate((node) => node.scrollBy(0, 300));
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: resolve(folder, "list-scrolled-light-zh-small.png") });
+    await light.context.close();
+  });
 });
