@@ -154,7 +154,7 @@ async function renderFigures(dist) {
   );
 }
 
-const boardProjectCount = 2000;
+const boardProjectCount = Number(process.env.VELTO_BENCH_BOARD_PROJECTS ?? 2000);
 const boardRuns = 20;
 
 function medianOf(times) {
@@ -162,16 +162,34 @@ function medianOf(times) {
   return (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
 }
 
-// Inside the page: the time from now until the next change below `selector`, as React commits it.
-function nextChange(selector) {
-  return new Promise((resolve) => {
-    const started = performance.now();
-    const observer = new MutationObserver(() => {
-      observer.disconnect();
-      resolve(performance.now() - started);
-    });
-    observer.observe(document.querySelector(selector), { childList: true, subtree: true, characterData: true, attributes: true });
+// Inside the page: from each keystroke or click to the commit that answers it, seen as the board
+// title's text changing (search) or the root element's colour-mode class changing (publish).
+function recordResponses() {
+  window.__veltoResponses = [];
+  let started = 0;
+  const start = () => {
+    started = performance.now();
+  };
+  const answered = () => {
+    if (started === 0) return;
+    window.__veltoResponses.push(performance.now() - started);
+    started = 0;
+  };
+  document.addEventListener("keydown", start, true);
+  document.addEventListener("click", start, true);
+  new MutationObserver(answered).observe(document.querySelector('[data-testid="board-title"]'), {
+    childList: true,
+    subtree: true,
+    characterData: true,
   });
+  new MutationObserver(answered).observe(document.documentElement, { attributes: true, attributeFilter: ["class"] });
+}
+
+async function respond(page, action) {
+  const count = await page.evaluate(() => window.__veltoResponses.length);
+  await action();
+  await page.waitForFunction((before) => window.__veltoResponses.length > before, count, { timeout: 120_000 });
+  return page.evaluate(() => window.__veltoResponses.at(-1));
 }
 
 async function boardFigures(dist) {
@@ -193,22 +211,17 @@ async function boardFigures(dist) {
     await page.evaluate((text) => localStorage.setItem("velto:web-config", text), storedDocument(boardProjectCount));
     await page.goto(`${url}/`);
     await page.getByText(`Bench project ${boardProjectCount - 1}`, { exact: true }).waitFor({ state: "attached" });
+    await page.evaluate(recordResponses);
     const search = page.getByRole("searchbox");
     await search.focus();
     for (let run = 0; run < boardRuns; run += 1) {
       // Alternately narrows the grid to the projects with a "7" and widens it to all again.
-      const pending = page.evaluate(nextChange, '[data-testid="board-content"]');
-      await page.keyboard.press(run % 2 === 0 ? "7" : "Backspace");
-      searchTimes.push(await pending);
+      searchTimes.push(await respond(page, () => page.keyboard.press(run % 2 === 0 ? "7" : "Backspace")));
     }
-    await search.fill("");
-    const toggle = page.locator("header button").nth(1);
+    // The colour-mode toggle publishes a whole new document; the board renders it afresh.
+    const toggle = page.getByRole("button", { name: /Switch to (dark|light) theme/ });
     for (let run = 0; run < boardRuns; run += 1) {
-      // The colour-mode toggle publishes a whole new document; the board renders it afresh.
-      const pending = page.evaluate(nextChange, "main header");
-      await toggle.click();
-      publishTimes.push(await pending);
-      await page.waitForTimeout(50);
+      publishTimes.push(await respond(page, () => toggle.click()));
     }
     await context.close();
   } finally {
