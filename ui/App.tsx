@@ -1,4 +1,4 @@
-import { DocumentOverview } from "./components/DocumentOverview";
+import { ProjectBoard } from "./board/ProjectBoard";
 import { LoadErrorBanner } from "./components/LoadErrorBanner";
 import { Toaster } from "./components/Toaster";
 import { AppProvider } from "./state/AppProvider";
@@ -6,7 +6,7 @@ import { AppProvider } from "./state/AppProvider";
 export function App() {
   return (
     <AppProvider>
-      <DocumentOverview />
+      <ProjectBoard />
       <LoadErrorBanner />
       <Toaster />
     </AppProvider>

@@ -1,7 +1,9 @@
 #!/usr/bin/env node
 // Figures for the web interface: the production bundle per chunk (bytes and gzip), the
 // JavaScript the first render waits for (budget 250 KB gzip), and the time from navigation to
-// the first render of a stored document in headless Chromium, median of 10.
+// the first render of a stored document in headless Chromium, median of 10; and on a board of
+// 2,000 projects, the time from a keystroke in the search field to the updated grid and from a
+// published document to the re-rendered board, median of 20 each (goal: under 50 ms).
 //
 // Usage: node bench/ui/bench.mjs [DIST_FOLDER]   (builds ui/ into a temporary folder without one)
 import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
@@ -86,8 +88,8 @@ function serve(dist) {
   return new Promise((done) => server.listen(0, "127.0.0.1", () => done(server)));
 }
 
-function storedDocument() {
-  const projects = Array.from({ length: projectCount }, (_, index) => ({
+function storedDocument(count = projectCount) {
+  const projects = Array.from({ length: count }, (_, index) => ({
     id: `bench-${index}`,
     title: `Bench project ${index}`,
     description: "A project of the benchmark document",
@@ -152,10 +154,90 @@ async function renderFigures(dist) {
   );
 }
 
+const boardProjectCount = Number(process.env.VELTO_BENCH_BOARD_PROJECTS ?? 2000);
+const boardRuns = 20;
+
+function medianOf(times) {
+  const sorted = [...times].sort((a, b) => a - b);
+  return (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
+}
+
+// Inside the page: from each keystroke or click to the commit that answers it, seen as the board
+// title's text changing (search) or the root element's colour-mode class changing (publish).
+function recordResponses() {
+  window.__veltoResponses = [];
+  let started = 0;
+  const start = () => {
+    started = performance.now();
+  };
+  const answered = () => {
+    if (started === 0) return;
+    window.__veltoResponses.push(performance.now() - started);
+    started = 0;
+  };
+  document.addEventListener("keydown", start, true);
+  document.addEventListener("click", start, true);
+  new MutationObserver(answered).observe(document.querySelector('[data-testid="board-title"]'), {
+    childList: true,
+    subtree: true,
+    characterData: true,
+  });
+  new MutationObserver(answered).observe(document.documentElement, { attributes: true, attributeFilter: ["class"] });
+}
+
+async function respond(page, action) {
+  const count = await page.evaluate(() => window.__veltoResponses.length);
+  await action();
+  await page.waitForFunction((before) => window.__veltoResponses.length > before, count, { timeout: 120_000 });
+  return page.evaluate(() => window.__veltoResponses.at(-1));
+}
+
+async function boardFigures(dist) {
+  const { chromium } = requireFromUi("playwright-core");
+  const server = await serve(dist);
+  const url = `http://127.0.0.1:${server.address().port}`;
+  const browser = await chromium.launch({
+    executablePath: process.env.VELTO_CHROMIUM ?? "/usr/bin/chromium",
+    headless: true,
+    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+      "--disable-component-update", "--disable-sync"],
+  });
+  const searchTimes = [];
+  const publishTimes = [];
+  try {
+    const context = await browser.newContext({ viewport: { width: 1400, height: 860 } });
+    const page = await context.newPage();
+    await page.goto(`${url}/__seed`);
+    await page.evaluate((text) => localStorage.setItem("velto:web-config", text), storedDocument(boardProjectCount));
+    await page.goto(`${url}/`);
+    await page.getByText(`Bench project ${boardProjectCount - 1}`, { exact: true }).waitFor({ state: "attached" });
+    await page.evaluate(recordResponses);
+    const search = page.getByRole("searchbox");
+    await search.focus();
+    for (let run = 0; run < boardRuns; run += 1) {
+      // Alternately narrows the grid to the projects with a "7" and widens it to all again.
+      searchTimes.push(await respond(page, () => page.keyboard.press(run % 2 === 0 ? "7" : "Backspace")));
+    }
+    // The colour-mode toggle publishes a whole new document; the board renders it afresh.
+    const toggle = page.getByRole("button", { name: /Switch to (dark|light) theme/ });
+    for (let run = 0; run < boardRuns; run += 1) {
+      publishTimes.push(await respond(page, () => toggle.click()));
+    }
+    await context.close();
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  console.log(`Board of ${boardProjectCount} projects, ${boardRuns} runs each (goal under 50 ms):`);
+  console.log(`  keystroke in the search field to the updated grid: median ${medianOf(searchTimes).toFixed(1)} ms`);
+  console.log(`  published document to the re-rendered board:      median ${medianOf(publishTimes).toFixed(1)} ms`);
+}
+
 const { dist, cleanup } = await builtDist();
 try {
   bundleFigures(dist);
   await renderFigures(dist);
+  await boardFigures(dist);
 } finally {
   cleanup();
 }

@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { AppHarness, toasts } from "./support/app";
+import { openCategoryMenu, uncategorizedEntry } from "./support/board";
 
 // The page in an ordinary browser: no desktop shell, the document lives in local storage.
 
@@ -49,7 +50,7 @@ describe("browser mode", () => {
     expect(await rootProperty("--app-accent-soft")).toBe("rgba(0, 183, 244, 0.18)");
     expect(await rootProperty("--app-window-background")).toBe("23 23 23");
     // The project whose category no longer exists is shown as uncategorised.
-    expect(await page.locator('[data-project-id="p2"] select').inputValue()).toBe("uncategorized");
+    expect(await uncategorizedEntry(page).innerText()).toMatch(/Uncategorized\s*1/);
     await context.close();
   });
 
@@ -66,11 +67,19 @@ describe("browser mode", () => {
 
   it("saves a change to local storage, normalised, and shows it after a reload", async () => {
     const { page, context } = await harness.open({ storage: JSON.stringify(storedDocument) });
-    await page.locator('[data-project-id="p2"] select').selectOption("work");
+    await page.getByText("Website", { exact: true }).waitFor();
+    await openCategoryMenu(page, "work");
+    await page.getByRole("menuitem", { name: "Rename" }).click();
+    await page.getByRole("dialog").getByRole("textbox").fill("Clients");
+    await page.keyboard.press("Enter");
     await page.getByText("Configuration saved").waitFor();
     const saved = JSON.parse((await storedText(page))!);
-    expect(saved.projects[1].categoryId).toBe("work");
+    expect(saved.categories).toEqual([
+      { id: "category-1", name: "分类 1" },
+      { id: "work", name: "Clients" },
+    ]);
     expect(saved.projects[0].categoryId).toBe("category-1");
+    expect(saved.projects[1]).not.toHaveProperty("categoryId");
     expect(saved.futureKey).toEqual({ kept: true });
     expect(saved.terminals).toEqual([{ id: "system", name: "系统默认终端", kind: "system", command: "" }]);
     expect(saved.appearance.interfaceFont).toBe(
@@ -79,7 +88,7 @@ describe("browser mode", () => {
 
     await page.reload();
     await page.getByText("Tools", { exact: true }).waitFor();
-    expect(await page.locator('[data-project-id="p2"] select').inputValue()).toBe("work");
+    expect(await page.getByTestId("category-list").innerText()).toContain("Clients");
     await context.close();
   });
 

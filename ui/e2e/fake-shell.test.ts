@@ -1,5 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
 import { AppHarness, toasts } from "./support/app";
+import { categoryEntry, openCategoryMenu } from "./support/board";
 
 // The page inside a fake desktop shell: every document passes through the bridge.
 
@@ -26,7 +28,12 @@ function storedDocument(overrides: object = {}) {
   };
 }
 
-const projectSelect = '[data-project-id="p1"] select';
+/** Deletes the category "work" through its menu and dialog; its project becomes uncategorised. */
+async function deleteWorkCategory(page: Page, deleteLabel: string) {
+  await openCategoryMenu(page, "work");
+  await page.getByRole("menuitem", { name: deleteLabel }).click();
+  await page.getByRole("dialog").getByRole("button", { name: deleteLabel }).click();
+}
 
 describe("desktop shell", () => {
   it("loads the stored document through load_config and colours the window", async () => {
@@ -56,7 +63,8 @@ describe("desktop shell", () => {
 
   it("saves a change with save_config and confirms it with a toast", async () => {
     const { page, context, fake } = await harness.open({ shell: { config: storedDocument() } });
-    await page.locator(projectSelect).selectOption("uncategorized");
+    await page.getByText("Website", { exact: true }).waitFor();
+    await deleteWorkCategory(page, "Delete");
     await page.getByText("Configuration saved").waitFor();
     const state = await fake();
     const saved = state.calls.find((call) => call.name === "save_config")?.args as { config: Record<string, unknown> };
@@ -77,9 +85,11 @@ describe("desktop shell", () => {
       },
     });
     await page.getByText("Website", { exact: true }).waitFor();
-    await page.locator(projectSelect).selectOption("uncategorized");
+    await deleteWorkCategory(page, "删除");
     await page.getByText("保存失败: No space left on device (os error 28)").waitFor();
-    expect(await page.locator(projectSelect).inputValue()).toBe("work");
+    // The deletion dialog stays open and the category stays listed.
+    expect(await page.getByRole("dialog").isVisible()).toBe(true);
+    expect(await categoryEntry(page, "work").isVisible()).toBe(true);
     expect(await toasts(page)).toEqual([{ type: "error", text: "保存失败: No space left on device (os error 28)" }]);
     expect((await fake()).config).toEqual(storedDocument({ appearance: { language: "zh-CN" } }));
     await context.close();
@@ -120,7 +130,7 @@ describe("desktop shell", () => {
     });
     await page.getByText("Website", { exact: true }).waitFor();
     expect(await page.getByRole("alert").count()).toBe(0);
-    await page.locator(projectSelect).selectOption("category-1");
+    await deleteWorkCategory(page, "Delete");
     await page.getByText("Configuration saved").waitFor();
     await context.close();
   });

@@ -1,0 +1,93 @@
+import { FolderOpen, LayoutGrid, List, Moon, Plus, Search, Settings, Sun } from "lucide-react";
+import { iconButton, primaryButton } from "../components/buttons";
+import { useTranslator } from "../i18n/useTranslator";
+import { useApp } from "../state/appContext";
+import { useBoardActions } from "./boardActions";
+import { allEntry, type BoardSelection, type ViewMode } from "./boardModel";
+import { toggleColorMode } from "./boardOperations";
+
+interface BoardHeaderProps {
+  selection: BoardSelection;
+  title: string;
+  search: string;
+  onSearch(text: string): void;
+  viewMode: ViewMode;
+  onViewMode(mode: ViewMode): void;
+}
+
+function ViewSwitch({ viewMode, onViewMode }: Pick<BoardHeaderProps, "viewMode" | "onViewMode">) {
+  const { t } = useTranslator();
+  const option = (mode: ViewMode, label: string, Icon: typeof List) => (
+    <button
+      type="button"
+      aria-label={label}
+      title={label}
+      aria-pressed={viewMode === mode}
+      onClick={() => onViewMode(mode)}
+      className={`inline-flex size-8 items-center justify-center rounded-md transition-colors ${
+        viewMode === mode
+          ? "bg-app-accent-soft text-app-accent"
+          : "text-muted-foreground hover:bg-black/[0.05] hover:text-foreground dark:hover:bg-white/[0.08]"
+      }`}
+    >
+      <Icon className="size-4" aria-hidden />
+    </button>
+  );
+  return (
+    <div className="flex shrink-0 items-center gap-0.5 rounded-lg border bg-card p-0.5 shadow-xs dark:bg-white/[0.04]">
+      {option("card", t("cardView"), LayoutGrid)}
+      {option("list", t("listView"), List)}
+    </div>
+  );
+}
+
+/** The translucent band over the top of the content: title and actions, search and view switch. */
+export function BoardHeader({ selection, title, search, onSearch, viewMode, onViewMode }: BoardHeaderProps) {
+  const { config, updateConfig } = useApp();
+  const { t } = useTranslator();
+  const { openProjectEditor, openSettings } = useBoardActions();
+  const dark = config.appearance.colorMode === "dark";
+  const toggleLabel = dark ? t("switchToLight") : t("switchToDark");
+  const TitleIcon = selection === allEntry ? LayoutGrid : FolderOpen;
+  return (
+    <header className="absolute inset-x-0 top-0 z-30 flex h-[var(--board-header-height)] flex-col justify-center gap-3 border-b border-black/[0.06] bg-card/75 px-6 backdrop-blur-xl backdrop-saturate-150 dark:border-white/[0.06] dark:bg-[#1c1c1c]/75">
+      <div className="flex items-center gap-3">
+        <TitleIcon className="size-5 shrink-0 text-app-accent" aria-hidden />
+        <h1 className="min-w-0 flex-1 truncate text-lg leading-7 font-semibold tracking-[-0.01em]" data-testid="board-title">
+          {title}
+        </h1>
+        <button type="button" className={primaryButton} onClick={() => openProjectEditor(null)}>
+          <Plus className="size-4" aria-hidden />
+          {t("newProject")}
+        </button>
+        <button
+          type="button"
+          className={iconButton}
+          aria-label={toggleLabel}
+          title={toggleLabel}
+          onClick={() => void updateConfig(toggleColorMode(config), { silent: true }).catch(() => undefined)}
+        >
+          {dark ? <Sun className="size-4" aria-hidden /> : <Moon className="size-4" aria-hidden />}
+        </button>
+        <button type="button" className={iconButton} aria-label={t("settings")} title={t("settings")} onClick={openSettings}>
+          <Settings className="size-4" aria-hidden />
+        </button>
+      </div>
+      <div className="flex items-center gap-3">
+        <label className="relative min-w-0 flex-1">
+          <Search className="pointer-events-none absolute top-1/2 left-3 size-4 -translate-y-1/2 text-muted-foreground" aria-hidden />
+          <input
+            type="search"
+            value={search}
+            onChange={(event) => onSearch(event.target.value)}
+            placeholder={t("searchProjects")}
+            aria-label={t("searchProjects")}
+            spellCheck={false}
+            className="h-9 w-full rounded-lg border bg-card pr-3 pl-9 text-sm shadow-xs outline-none transition-[border-color,box-shadow] placeholder:text-muted-foreground/80 focus:border-app-accent focus:ring-3 focus:ring-app-accent-soft dark:bg-white/[0.04] [&::-webkit-search-cancel-button]:appearance-none"
+          />
+        </label>
+        <ViewSwitch viewMode={viewMode} onViewMode={onViewMode} />
+      </div>
+    </header>
+  );
+}

@@ -1,0 +1,82 @@
+import { useCallback, useMemo, useState } from "react";
+import { useTranslator } from "../i18n/useTranslator";
+import { useApp } from "../state/appContext";
+import { BoardActionsContext } from "./boardActions";
+import { BoardContextMenu, type BoardMenuRequest } from "./BoardContextMenu";
+import { BoardDragContext } from "./BoardDragContext";
+import { BoardHeader } from "./BoardHeader";
+import { allEntry, headerTitle, visibleProjects, type BoardSelection, type ViewMode } from "./boardModel";
+import { CategoryDeleteDialog, CategoryNameDialog, type CategoryNameRequest } from "./CategoryDialogs";
+import { ProjectArea } from "./ProjectArea";
+import { Sidebar } from "./Sidebar";
+import { useBoardActionHandlers } from "./useBoardActionHandlers";
+import { useFolderDropImporter } from "./useFolderDropImporter";
+
+/** The whole main window: sidebar, header and the selected entry's projects. */
+export function ProjectBoard() {
+  const { config, loading } = useApp();
+  const translator = useTranslator();
+  const { language, t } = translator;
+  const [search, setSearch] = useState("");
+  const [viewMode, setViewMode] = useState<ViewMode>("card");
+  const [selection, setSelection] = useState<BoardSelection>(allEntry);
+  const [menu, setMenu] = useState<BoardMenuRequest | null>(null);
+  const [nameDialog, setNameDialog] = useState<CategoryNameRequest | null>(null);
+  const [deleteCategoryId, setDeleteCategoryId] = useState<string | null>(null);
+  const [draggedProjectId, setDraggedProjectId] = useState<string | null>(null);
+  const actions = useBoardActionHandlers();
+  useFolderDropImporter(selection, translator);
+
+  const visible = useMemo(() => visibleProjects(config.projects, selection, search), [config.projects, selection, search]);
+  const closeMenu = useCallback(() => setMenu(null), []);
+
+  const renameCategory = (categoryId: string) => {
+    const category = config.categories.find((entry) => entry.id === categoryId);
+    if (category) setNameDialog({ type: "rename", categoryId, name: category.name });
+  };
+
+  return (
+    <BoardActionsContext.Provider value={actions}>
+      <BoardDragContext
+        visible={visible}
+        viewMode={viewMode}
+        draggedProjectId={draggedProjectId}
+        onDraggedProject={setDraggedProjectId}
+      >
+        <div className="flex h-screen overflow-hidden bg-window text-foreground" aria-busy={loading}>
+          <Sidebar selection={selection} onSelect={setSelection} projectDragging={draggedProjectId !== null} onMenu={setMenu} />
+          <main className="relative my-2 mr-2 min-w-0 flex-1 overflow-hidden rounded-2xl border bg-card shadow-[0_1px_3px_rgba(15,23,42,0.05)] dark:bg-[#1c1c1c]">
+            <BoardHeader
+              selection={selection}
+              title={headerTitle(language, config.categories, selection, visible.length)}
+              search={search}
+              onSearch={setSearch}
+              viewMode={viewMode}
+              onViewMode={setViewMode}
+            />
+            <div className="h-full overflow-y-auto px-6 pt-[8rem] pb-6" data-testid="board-content">
+              <ProjectArea projects={visible} mode={viewMode} searching={search !== ""} />
+            </div>
+          </main>
+        </div>
+      </BoardDragContext>
+      {menu && (
+        <BoardContextMenu
+          menu={menu}
+          onClose={closeMenu}
+          onNewCategory={() => setNameDialog({ type: "create", name: t("categoryDefaultName", { count: config.categories.length + 1 }) })}
+          onRename={renameCategory}
+          onDelete={setDeleteCategoryId}
+        />
+      )}
+      {nameDialog && <CategoryNameDialog request={nameDialog} onClose={() => setNameDialog(null)} onCreated={setSelection} />}
+      {deleteCategoryId !== null && (
+        <CategoryDeleteDialog
+          categoryId={deleteCategoryId}
+          onClose={() => setDeleteCategoryId(null)}
+          onDeleted={(categoryId) => setSelection((current) => (current === categoryId ? allEntry : current))}
+        />
+      )}
+    </BoardActionsContext.Provider>
+  );
+}

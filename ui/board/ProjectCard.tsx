@@ -1,0 +1,127 @@
+import { Code, Folder, SlidersHorizontal } from "lucide-react";
+import { ghostIconButton, iconButton } from "../components/buttons";
+import { useTranslator } from "../i18n/useTranslator";
+import type { Project } from "../state/types";
+import { useBoardActions } from "./boardActions";
+import { shortenHomePath, type ViewMode } from "./boardModel";
+import { LaunchButton } from "./LaunchButton";
+import { ProjectActionsMenu } from "./ProjectActionsMenu";
+import { ProjectIconTile } from "./ProjectIconTile";
+
+/** Grid and list share these column widths so rows line up under the header. */
+export const listColumns = "grid grid-cols-[1.7fr_1.25fr_156px_32px] items-center gap-x-4";
+
+function Description({ project, lines }: { project: Project; lines: 1 | 2 }) {
+  const { t } = useTranslator();
+  const empty = project.description === "";
+  return (
+    <p
+      className={`text-[0.8125rem] leading-5 ${empty ? "text-muted-foreground/70 italic" : "text-muted-foreground"} ${
+        lines === 2 ? "line-clamp-2 min-h-10 break-words" : "truncate"
+      }`}
+    >
+      {empty ? t("noDescription") : project.description}
+    </p>
+  );
+}
+
+export function ProjectCardBody({ project }: { project: Project }) {
+  const { t } = useTranslator();
+  const actions = useBoardActions();
+  return (
+    <>
+      <div className="flex items-start gap-3">
+        <ProjectIconTile project={project} size="card" />
+        <div className="min-w-0 flex-1 pt-0.5">
+          <h3 className="truncate text-[0.9375rem] leading-6 font-semibold tracking-[-0.01em]">{project.title}</h3>
+          <p className="truncate text-xs leading-5 text-muted-foreground" title={project.path}>
+            {shortenHomePath(project.path)}
+          </p>
+        </div>
+        <div className="-mt-1 -mr-2">
+          <ProjectActionsMenu project={project} withEdit />
+        </div>
+      </div>
+      <div className="mt-3">
+        <Description project={project} lines={2} />
+      </div>
+      <div className="mt-4 flex items-center gap-2">
+        <button
+          type="button"
+          className={iconButton}
+          aria-label={t("editProject")}
+          title={t("editProject")}
+          onClick={() => actions.openProjectEditor(project)}
+        >
+          <SlidersHorizontal className="size-4" aria-hidden />
+        </button>
+        <button
+          type="button"
+          className={iconButton}
+          aria-label={t("openInEditor")}
+          title={t("openInEditor")}
+          onClick={() => actions.openProjectInEditor(project)}
+        >
+          <Code className="size-4" aria-hidden />
+        </button>
+        <LaunchButton project={project} size="card" />
+      </div>
+    </>
+  );
+}
+
+export function ProjectRowBody({ project }: { project: Project }) {
+  const { t } = useTranslator();
+  const actions = useBoardActions();
+  return (
+    <>
+      <div className="flex min-w-0 items-center gap-3">
+        <ProjectIconTile project={project} size="list" />
+        <div className="min-w-0">
+          <h3 className="truncate text-sm leading-5 font-semibold">{project.title}</h3>
+          <Description project={project} lines={1} />
+        </div>
+      </div>
+      <button
+        type="button"
+        title={project.path}
+        onClick={() => actions.revealProjectFolder(project)}
+        className="flex h-8 min-w-0 items-center gap-2 justify-self-start rounded-md px-2 -ml-2 text-[0.8125rem] text-muted-foreground transition-colors hover:bg-black/[0.05] hover:text-foreground dark:hover:bg-white/[0.08] max-w-full"
+      >
+        <Folder className="size-4 shrink-0" aria-hidden />
+        <span className="truncate">{shortenHomePath(project.path)}</span>
+      </button>
+      <div className="flex min-w-0 items-center gap-1.5">
+        <LaunchButton project={project} size="list" />
+        <button
+          type="button"
+          className={`${ghostIconButton} border`}
+          aria-label={t("editProject")}
+          title={t("editProject")}
+          onClick={() => actions.openProjectEditor(project)}
+        >
+          <SlidersHorizontal className="size-4" aria-hidden />
+        </button>
+      </div>
+      <ProjectActionsMenu project={project} withEdit={false} />
+    </>
+  );
+}
+
+export const cardFrame =
+  "rounded-2xl border bg-card p-4 transition-[border-color,box-shadow] duration-150 hover:border-black/15 hover:shadow-[0_8px_24px_-12px_rgba(15,23,42,0.18)] dark:bg-white/[0.025] dark:hover:border-white/20 dark:hover:shadow-[0_8px_24px_-12px_rgba(0,0,0,0.6)]";
+
+export const rowFrame = `${listColumns} min-h-[74px] px-4 py-3 transition-colors hover:bg-black/[0.025] dark:hover:bg-white/[0.035]`;
+
+/** A project drawn by itself, as the drag preview shows it. */
+export function ProjectCard({ project, mode }: { project: Project; mode: ViewMode }) {
+  return mode === "card" ? (
+    <div className={`${cardFrame} bg-card dark:bg-[#262626]`}>
+      <ProjectCardBody project={project} />
+    </div>
+  ) : (
+    <div className={`${rowFrame} rounded-xl border bg-card dark:bg-[#262626]`}>
+      <ProjectRowBody project={project} />
+    </div>
+  );
+}

@@ -1,0 +1,22 @@
+import type { Project } from "../state/types";
+import { resolveProjectIcon } from "./projectIcons";
+import { useProjectIcons } from "./useProjectIcons";
+
+/** The coloured tile with the project's icon; the glyph joins the colour once the set arrives. */
+export function ProjectIconTile({ project, size }: { project: Project; size: "card" | "list" }) {
+  const icons = useProjectIcons();
+  const { icon, background } = resolveProjectIcon(project, icons);
+  const Glyph = icon?.icon;
+  return (
+    <div
+      aria-hidden
+      data-icon={icon?.value ?? ""}
+      style={{ backgroundColor: background }}
+      className={`flex shrink-0 items-center justify-center text-white shadow-[inset_0_0_0_1px_rgba(255,255,255,0.14),0_1px_2px_rgba(15,23,42,0.12)] ${
+        size === "card" ? "size-11 rounded-xl" : "size-10 rounded-[0.625rem]"
+      }`}
+    >
+      {Glyph && <Glyph className={size === "card" ? "size-[1.3rem]" : "size-5"} strokeWidth={2} />}
+    </div>
+  );
+}

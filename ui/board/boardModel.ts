@@ -1,0 +1,64 @@
+import type { Language } from "../appearance/normalize";
+import { categoryDisplayName, translate } from "../i18n/translate";
+import type { Project, ProjectCategory } from "../state/types";
+
+// What the board shows for a selected sidebar entry and a search text.
+
+export const allEntry = "all";
+export const uncategorizedEntry = "__uncategorized__";
+
+/** "all", "__uncategorized__" or a category id. */
+export type BoardSelection = string;
+
+export type ViewMode = "card" | "list";
+
+function inSelection(project: Project, selection: BoardSelection): boolean {
+  if (selection === allEntry) return true;
+  if (selection === uncategorizedEntry) return !project.categoryId;
+  return project.categoryId === selection;
+}
+
+function matchesSearch(project: Project, needle: string): boolean {
+  return [project.title, project.description, project.path].some((text) => text.toLowerCase().includes(needle));
+}
+
+/**
+ * The projects shown, in document order. A search of blanks only filters nothing; any other
+ * search is matched as typed (lower-cased, blanks kept), so a leading blank must be present.
+ */
+export function visibleProjects(projects: readonly Project[], selection: BoardSelection, search: string): Project[] {
+  const needle = search.trim() === "" ? null : search.toLowerCase();
+  return projects.filter((project) => inSelection(project, selection) && (needle === null || matchesSearch(project, needle)));
+}
+
+export function entryCount(projects: readonly Project[], selection: BoardSelection): number {
+  return projects.filter((project) => inSelection(project, selection)).length;
+}
+
+/** The header title; a count follows only when projects are shown, in each language's own style. */
+export function headerTitle(
+  language: Language,
+  categories: readonly ProjectCategory[],
+  selection: BoardSelection,
+  visibleCount: number,
+): string {
+  let title: string;
+  if (selection === allEntry) title = translate(language, "allProjects");
+  else if (selection === uncategorizedEntry) title = translate(language, "uncategorized");
+  else {
+    const category = categories.find((entry) => entry.id === selection);
+    title = category ? categoryDisplayName(language, category) : translate(language, "projects");
+  }
+  if (visibleCount === 0) return title;
+  return language === "en-US" ? `${title} (${visibleCount})` : `${title}\uFF08${visibleCount}\uFF09`;
+}
+
+/** Whether the selected entry is a category that folders dropped now should go into. */
+export function selectedCategoryId(selection: BoardSelection): string | undefined {
+  return selection === allEntry || selection === uncategorizedEntry ? undefined : selection;
+}
+
+/** A home folder on macOS shown as "~"; every other path as it is. */
+export function shortenHomePath(path: string): string {
+  return path.replace(/^\/Users\/[^/]+/, "~");
+}
