@@ -4,30 +4,10 @@
 #include <map>
 #include <set>
 
+#include "support/white_space.hpp"
+
 namespace velto {
 namespace {
-
-std::string trimmed(const std::string& name) {
-  // Unicode white space at either end: ASCII blanks and the common wide ones a font might
-  // carry (no-break, ideographic).
-  static const std::string_view kBlanks[] = {" ",  "\t", "\n",       "\r",
-                                             "\v", "\f", "\xC2\xA0", "\xE3\x80\x80"};
-  std::string_view text = name;
-  for (bool changed = true; changed && !text.empty();) {
-    changed = false;
-    for (std::string_view blank : kBlanks) {
-      if (text.starts_with(blank)) {
-        text.remove_prefix(blank.size());
-        changed = true;
-      }
-      if (text.ends_with(blank)) {
-        text.remove_suffix(blank.size());
-        changed = true;
-      }
-    }
-  }
-  return std::string(text);
-}
 
 bool is_ascii(const std::string& name) {
   return std::all_of(name.begin(), name.end(),
@@ -42,7 +22,7 @@ std::vector<FontFamily> group_font_families(const std::vector<FaceNames>& faces)
   for (const FaceNames& face : faces) {
     std::vector<std::string> names;
     for (const std::string& raw : face) {
-      std::string name = trimmed(raw);
+      std::string name(trim_white_space(raw));
       if (!name.empty() && name.front() != '.') names.push_back(std::move(name));
     }
     if (names.empty()) continue;

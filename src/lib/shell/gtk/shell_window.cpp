@@ -195,7 +195,7 @@ ShellWindow::ShellWindow(DesktopHost& host, std::shared_ptr<mcp::SharedMcpState>
 
 ShellWindow::~ShellWindow() {
   host_.remove_window(this);
-  if (pending_leave_ != 0) g_source_remove(pending_leave_);
+  cancel_pending_leave();
   // GTK tears the view down after this object is gone; nothing may call back into it.
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_context(view_), this);
@@ -529,6 +529,12 @@ void ShellWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSessi
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), self);
 }
 
+void ShellWindow::cancel_pending_leave() {
+  if (pending_leave_ == 0) return;
+  g_source_remove(pending_leave_);
+  pending_leave_ = 0;
+}
+
 void ShellWindow::send_drop_event(const nlohmann::json& event) {
   deliver("drop", "null", json::write_compact(event));
 }
@@ -537,10 +543,7 @@ gboolean ShellWindow::on_drag_motion(GtkWidget*, GdkDragContext* drag, gint x, g
                                      gpointer data) {
   if (!from_outside(drag)) return FALSE;
   auto* self = static_cast<ShellWindow*>(data);
-  if (self->pending_leave_ != 0) {
-    g_source_remove(self->pending_leave_);
-    self->pending_leave_ = 0;
-  }
+  self->cancel_pending_leave();
   const nlohmann::json position = {{"x", x}, {"y", y}};
   if (!self->drag_inside_) {
     self->drag_inside_ = true;
@@ -590,10 +593,7 @@ gboolean ShellWindow::on_drag_drop(GtkWidget*, GdkDragContext* drag, gint x, gin
                                    gpointer data) {
   if (!from_outside(drag)) return FALSE;
   auto* self = static_cast<ShellWindow*>(data);
-  if (self->pending_leave_ != 0) {
-    g_source_remove(self->pending_leave_);
-    self->pending_leave_ = 0;
-  }
+  self->cancel_pending_leave();
   self->send_drop_event(
       {{"type", "drop"}, {"paths", self->drag_paths_}, {"position", {{"x", x}, {"y", y}}}});
   self->drag_inside_ = false;

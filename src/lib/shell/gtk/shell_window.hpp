@@ -68,6 +68,7 @@ class ShellWindow {
                                gpointer self);
 
   void send_drop_event(const nlohmann::json& event);
+  void cancel_pending_leave();
 
   DesktopHost& host_;
   std::shared_ptr<mcp::SharedMcpState> mcp_state_;
