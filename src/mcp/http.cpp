@@ -129,7 +129,7 @@ HttpResponse answer_rpc_body(const BodyResult& body, Host& host) {
   if (!request) return json_response(400, rpc_error(nullptr, kParseError, request.error()));
   // Notifications, responses, batches and bare values carry no id and get no answer.
   if (!request->is_object() || !request->contains("id")) return text_response(202);
-  return json_response(200, handle_rpc(host, request.value()));
+  return HttpResponse{200, std::string(kJson), answer_rpc(host, request.value())};
 }
 
 HttpResponse handle_http_request(const HttpRequest& request,

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "config/store.hpp"
+#include "json/value.hpp"
 #include "json/writer.hpp"
 #include "mcp/catalogue.hpp"
 #include "mcp/tools.hpp"
@@ -42,7 +43,8 @@ constexpr std::array<NamedTool, 11> kTools = {{
     {"delete_project", delete_project},
 }};
 
-json call_tool_result(Host& host, const json& request) {
+// The result of a tools/call request as compact JSON text.
+std::string call_tool_result_text(Host& host, const json& request) {
   const auto params = request.find("params");
   std::string name;
   json arguments = json::object();
@@ -53,7 +55,21 @@ json call_tool_result(Host& host, const json& request) {
     if (const auto found = params->find("arguments"); found != params->end()) arguments = *found;
   }
   ToolOutcome outcome = call_tool(host, name, arguments);
-  return outcome ? tool_success(std::move(outcome.value())) : tool_failure(outcome.error());
+  return outcome ? tool_success_text(outcome.value())
+                 : velto::json::write_compact(tool_failure(outcome.error()));
+}
+
+std::string rpc_result_text(const json& id, std::string_view result) {
+  velto::json::Writer writer(velto::json::Writer::Layout::Compact);
+  writer.begin_object();
+  writer.key("id");
+  writer.value(id);
+  writer.key("jsonrpc");
+  writer.string("2.0");
+  writer.key("result");
+  writer.compact_value(result);
+  writer.end_object();
+  return writer.take();
 }
 
 json text_content(std::string_view text) {
@@ -79,12 +95,30 @@ json rpc_error(const json& id, int code, std::string_view message) {
   return json{{"error", {{"code", code}, {"message", message}}}, {"id", id}, {"jsonrpc", "2.0"}};
 }
 
-json tool_success(json value) {
-  json result = json::object();
-  result["content"] = text_content(velto::json::write_indented(value));
-  result["isError"] = false;
-  result["structuredContent"] = std::move(value);
-  return result;
+std::string tool_success_text(const json& value) {
+  const std::string structured = velto::json::write_compact(value);
+  velto::json::Writer writer(velto::json::Writer::Layout::Compact);
+  writer.text().reserve(structured.size() * 3);
+  writer.begin_object();
+  writer.key("content");
+  writer.begin_array();
+  writer.begin_object();
+  writer.key("text");
+  writer.indented_string(structured);
+  writer.key("type");
+  writer.string("text");
+  writer.end_object();
+  writer.end_array();
+  writer.key("isError");
+  writer.boolean(false);
+  writer.key("structuredContent");
+  writer.compact_value(structured);
+  writer.end_object();
+  return writer.take();
+}
+
+json tool_success(const json& value) {
+  return velto::json::parse_value(tool_success_text(value)).value();
 }
 
 json tool_failure(std::string_view text) {
@@ -107,20 +141,28 @@ ToolOutcome call_tool(Host& host, std::string_view name, const json& arguments) 
   return fail("Unknown tool: " + std::string(name));
 }
 
-json handle_rpc(Host& host, const json& request) {
+std::string answer_rpc(Host& host, const json& request) {
   const json id = request.contains("id") ? request["id"] : json(nullptr);
   const auto method = request.find("method");
   if (method == request.end() || !method->is_string()) {
-    return rpc_error(id, kMethodNotFound, "Method not found");
+    return velto::json::write_compact(rpc_error(id, kMethodNotFound, "Method not found"));
   }
   const auto& name = method->get_ref<const std::string&>();
-  if (name == "initialize") return rpc_result(id, initialize_result());
-  if (name == "tools/list") return rpc_result(id, json{{"tools", tool_definitions()}});
-  if (name == "tools/call") {
-    if (!request.contains("params")) return rpc_error(id, kInvalidParams, "Missing params");
-    return rpc_result(id, call_tool_result(host, request));
+  if (name == "initialize") return velto::json::write_compact(rpc_result(id, initialize_result()));
+  if (name == "tools/list") {
+    return velto::json::write_compact(rpc_result(id, json{{"tools", tool_definitions()}}));
   }
-  return rpc_error(id, kMethodNotFound, "Method not found");
+  if (name == "tools/call") {
+    if (!request.contains("params")) {
+      return velto::json::write_compact(rpc_error(id, kInvalidParams, "Missing params"));
+    }
+    return rpc_result_text(id, call_tool_result_text(host, request));
+  }
+  return velto::json::write_compact(rpc_error(id, kMethodNotFound, "Method not found"));
+}
+
+json handle_rpc(Host& host, const json& request) {
+  return velto::json::parse_value(answer_rpc(host, request)).value();
 }
 
 }  // namespace velto::mcp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -19,7 +20,10 @@ nlohmann::json rpc_error(const nlohmann::json& id, int code, std::string_view me
 
 // A tool's outcome in the shape agents read: the value as indented text and as structured
 // content, or the failure text marked as an error.
-nlohmann::json tool_success(nlohmann::json value);
+// Written straight to text: the value is written once, and its indented layout is derived from
+// that compact text already escaped, instead of writing it again and escaping the copy.
+std::string tool_success_text(const nlohmann::json& value);
+nlohmann::json tool_success(const nlohmann::json& value);
 nlohmann::json tool_failure(std::string_view text);
 
 nlohmann::json initialize_result();
@@ -29,6 +33,8 @@ ToolOutcome call_tool(Host& host, std::string_view name, const nlohmann::json& a
 
 // One request that carries an `id` member in, its response out. Sessions do not exist: every
 // request stands alone, and initialize is not required first.
+// The response is compact JSON text; handle_rpc reads it back for callers that inspect it.
+std::string answer_rpc(Host& host, const nlohmann::json& request);
 nlohmann::json handle_rpc(Host& host, const nlohmann::json& request);
 
 }  // namespace velto::mcp

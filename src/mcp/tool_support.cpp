@@ -47,8 +47,12 @@ std::size_t sequence_length(unsigned char lead) {
 }
 
 json editor_value(const EditorPreset& editor) {
-  return json{
-      {"args", editor.args}, {"command", editor.command}, {"id", editor.id}, {"name", editor.name}};
+  json::object_t value;
+  value.emplace("args", editor.args);
+  value.emplace("command", editor.command);
+  value.emplace("id", editor.id);
+  value.emplace("name", editor.name);
+  return value;
 }
 
 const EditorPreset* find_editor(const AppConfig& document, const std::optional<std::string>& id) {
@@ -222,28 +226,34 @@ json project_detail(const AppConfig& document, const Project& project) {
   return detail;
 }
 
+// Built member by member into the object's own map: list_projects makes one per project on
+// every call, and nlohmann's initializer lists copy every member once more.
 json project_summary(const AppConfig& document, const Project& project) {
-  json summary = json::object();
-  json& category = summary["category"] = json::object();
+  json::object_t category;
   if (const ProjectCategory* found = find_category(document, project.category_id)) {
-    category["id"] = found->id;
-    category["name"] = found->name;
+    category.emplace("id", found->id);
+    category.emplace("name", found->name);
   } else {
-    category["id"] = nullptr;
-    category["name"] = kUncategorized;
+    category.emplace("id", nullptr);
+    category.emplace("name", kUncategorized);
   }
-  json& commands = summary["commands"] = json::array();
+  json::array_t commands;
+  commands.reserve(project.presets.size());
   for (const LaunchPreset& preset : project.presets) {
-    json& command = commands.emplace_back(json::object());
-    command["command"] = preset.command;
-    command["name"] = preset.name;
+    json::object_t command;
+    command.emplace("command", preset.command);
+    command.emplace("name", preset.name);
+    commands.emplace_back(std::move(command));
   }
   const EditorPreset* editor = find_editor(document, project.editor_id);
   if (editor == nullptr) editor = find_editor(document, document.default_editor_id);
-  summary["editor"] = editor ? editor_value(*editor) : json(nullptr);
-  summary["id"] = project.id;
-  summary["name"] = project.title;
-  summary["path"] = project.path;
+  json::object_t summary;
+  summary.emplace("category", std::move(category));
+  summary.emplace("commands", std::move(commands));
+  summary.emplace("editor", editor ? editor_value(*editor) : json(nullptr));
+  summary.emplace("id", project.id);
+  summary.emplace("name", project.title);
+  summary.emplace("path", project.path);
   return summary;
 }
 

@@ -1,6 +1,8 @@
 #include "config/store.hpp"
 
 #include <chrono>
+#include <mutex>
+#include <optional>
 
 #include "support/files.hpp"
 #include "support/os_error.hpp"
@@ -43,6 +45,25 @@ Status write_document(const std::filesystem::path& file, const AppConfig& config
   return replace_file(file, document_file_text(config));
 }
 
+// Agents read the document many times a second and it seldom changes between their calls: the
+// last text that parsed is kept with its document, so the same text is not parsed again.
+Result<AppConfig> parse_document_once(const std::string& text) {
+  static std::mutex mutex;
+  static std::string last_text;
+  static std::optional<AppConfig> last_document;
+  {
+    const std::lock_guard lock(mutex);
+    if (last_document && last_text == text) return *last_document;
+  }
+  auto config = parse_document(text);
+  if (config) {
+    const std::lock_guard lock(mutex);
+    last_text = text;
+    last_document = config.value();
+  }
+  return config;
+}
+
 }  // namespace
 
 Result<std::string> read_text_file(const std::filesystem::path& path) {
@@ -67,7 +88,7 @@ Result<AppConfig> load_config(const Host& host) {
   if (!path_exists(path.value())) return default_document();
   auto text = read_text_file(path.value());
   if (!text) return text.failure();
-  auto config = parse_document(text.value());
+  auto config = parse_document_once(text.value());
   if (!config) return fail(kParseFailedPrefix + config.error());
   return config;
 }

@@ -16,6 +16,14 @@ constexpr std::array<bool, 256> kNeedsEscape = [] {
   return needs;
 }();
 
+// Bytes that end a run of number or literal bytes in compact text.
+constexpr std::array<bool, 256> kStructural = [] {
+  std::array<bool, 256> structural{};
+  for (const char c : std::string_view("\"{}[],:"))
+    structural[static_cast<unsigned char>(c)] = true;
+  return structural;
+}();
+
 }  // namespace
 
 void append_quoted(std::string& out, std::string_view text) {
@@ -56,6 +64,71 @@ void append_quoted(std::string& out, std::string_view text) {
     }
   }
   out.append(text.data() + run, text.size() - run);
+  out += '"';
+}
+
+void append_quoted_indented(std::string& out, std::string_view compact) {
+  const std::size_t end = compact.size();
+  std::size_t depth = 0;
+  const auto new_line = [&] {
+    out += "\\n";
+    out.append(depth * 2, ' ');
+  };
+  out += '"';
+  std::size_t i = 0;
+  while (i < end) {
+    std::size_t run = i;
+    while (i < end && !kStructural[static_cast<unsigned char>(compact[i])])
+      ++i;
+    out.append(compact.data() + run, i - run);
+    if (i == end) break;
+    const char c = compact[i++];
+    switch (c) {
+      case '"':
+        // A string written compactly holds no raw control bytes: only its quotes and the
+        // backslashes of its escapes need escaping again.
+        out += "\\\"";
+        run = i;
+        while (i < end && compact[i] != '"') {
+          if (compact[i] != '\\') {
+            ++i;
+            continue;
+          }
+          out.append(compact.data() + run, i - run);
+          out += "\\\\";
+          if (++i == end) break;
+          if (compact[i] == '"' || compact[i] == '\\') out += '\\';
+          out += compact[i++];
+          run = i;
+        }
+        out.append(compact.data() + run, i - run);
+        out += "\\\"";
+        ++i;
+        break;
+      case '{':
+      case '[':
+        out += c;
+        if (i < end && (compact[i] == '}' || compact[i] == ']')) {
+          out += compact[i++];
+        } else {
+          ++depth;
+          new_line();
+        }
+        break;
+      case '}':
+      case ']':
+        if (depth > 0) --depth;
+        new_line();
+        out += c;
+        break;
+      case ',':
+        out += ',';
+        new_line();
+        break;
+      default:  // ':'
+        out += ": ";
+    }
+  }
   out += '"';
 }
 
@@ -160,6 +233,16 @@ void Writer::value(const nlohmann::json& value) {
       null();
       return;
   }
+}
+
+void Writer::compact_value(std::string_view compact) {
+  before_value();
+  out_ += compact;
+}
+
+void Writer::indented_string(std::string_view compact) {
+  before_value();
+  append_quoted_indented(out_, compact);
 }
 
 std::string write_compact(const nlohmann::json& value) {

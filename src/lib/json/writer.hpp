@@ -29,6 +29,11 @@ class Writer {
   void number(std::int64_t value);
   void number(std::uint64_t value);
   void value(const nlohmann::json& value);  // objects in the value's own (ascending) key order
+  // A value this class already wrote compactly, copied as it stands.
+  void compact_value(std::string_view compact);
+  // The indented layout of a value this class already wrote compactly, as one string: the same
+  // text as quoting write_indented's, without writing the value a second time.
+  void indented_string(std::string_view compact);
 
   std::string& text() { return out_; }
   std::string take() { return std::move(out_); }
@@ -46,6 +51,9 @@ class Writer {
 };
 
 void append_quoted(std::string& out, std::string_view text);
+// Appends, quoted as a JSON string, the indented layout of `compact`: text written compactly by
+// Writer (no blanks between tokens).
+void append_quoted_indented(std::string& out, std::string_view compact);
 
 std::string write_compact(const nlohmann::json& value);
 std::string write_indented(const nlohmann::json& value);
