@@ -2,8 +2,10 @@
 // Figures for the web interface: the production bundle per chunk (bytes and gzip), the
 // JavaScript the first render waits for (budget 250 KB gzip), and the time from navigation to
 // the first render of a stored document in headless Chromium, median of 10; and on a board of
-// 2,000 projects, the time from a keystroke in the search field to the updated grid and from a
-// published document to the re-rendered board, median of 20 each (goal: under 50 ms).
+// 2,000 projects, the time from a keystroke in the search field to the updated grid, from a
+// published document to the re-rendered board and from an agent's change (the shell's
+// "velto-config-updated", answered by a reload) to the changed card, median of 20 each (goal:
+// under 50 ms), each also to the next painted frame; and the page's DOM nodes and JavaScript heap.
 //
 // Usage: node bench/ui/bench.mjs [DIST_FOLDER]   (builds ui/ into a temporary folder without one)
 import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
@@ -104,7 +106,8 @@ function storedDocument(count = projectCount) {
   return JSON.stringify({ projects, appearance: { colorMode: "dark", themeColor: "violet", language: "en-US" } });
 }
 
-// Records, inside the page, when the last project of the stored document first shows.
+// Records, inside the page, when the board first shows the stored document (its header counts
+// the document's projects in the same commit that draws the cards).
 function markFirstRender(text) {
   const check = () => {
     if (!document.body || !document.body.textContent.includes(text)) return false;
@@ -118,17 +121,11 @@ function markFirstRender(text) {
 }
 
 async function renderFigures(dist) {
-  const { chromium } = requireFromUi("playwright-core");
   const server = await serve(dist);
   const url = `http://127.0.0.1:${server.address().port}`;
-  const browser = await chromium.launch({
-    executablePath: process.env.VELTO_CHROMIUM ?? "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync"],
-  });
+  const browser = await launchBrowser();
   const document = storedDocument();
-  const lastTitle = `Bench project ${projectCount - 1}`;
+  const shownTitle = `All Projects (${projectCount})`;
   const times = [];
   try {
     for (let run = 0; run < runs; run += 1) {
@@ -136,7 +133,7 @@ async function renderFigures(dist) {
       const page = await context.newPage();
       await page.goto(`${url}/__seed`);
       await page.evaluate((text) => localStorage.setItem("velto:web-config", text), document);
-      await page.addInitScript(markFirstRender, lastTitle);
+      await page.addInitScript(markFirstRender, shownTitle);
       await page.goto(`${url}/`);
       await page.waitForFunction(() => window.__veltoFirstRender !== undefined);
       times.push(await page.evaluate(() => window.__veltoFirstRender));
@@ -156,25 +153,37 @@ async function renderFigures(dist) {
 
 const boardProjectCount = Number(process.env.VELTO_BENCH_BOARD_PROJECTS ?? 2000);
 const boardRuns = 20;
+const memoryProjectCount = 100;
 
 function medianOf(times) {
   const sorted = [...times].sort((a, b) => a - b);
   return (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
 }
 
-// Inside the page: from each keystroke or click to the commit that answers it, seen as the board
-// title's text changing (search) or the root element's colour-mode class changing (publish).
+// Inside the page: from each keystroke, click or reload request to the commit that answers it,
+// seen as the board title's text changing (search), the root element's colour-mode class
+// changing (publish) or the changed card's title (reload); and on to the end of the next frame,
+// which adds style, layout and paint (and the wait for that frame).
 function recordResponses() {
   window.__veltoResponses = [];
+  window.__veltoFrames = [];
   let started = 0;
   const start = () => {
     started = performance.now();
   };
   const answered = () => {
     if (started === 0) return;
-    window.__veltoResponses.push(performance.now() - started);
+    const began = started;
     started = 0;
+    window.__veltoResponses.push(performance.now() - began);
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => window.__veltoFrames.push(performance.now() - began);
+      channel.port2.postMessage(null);
+    });
   };
+  window.__veltoStart = start;
+  window.__veltoAnswered = answered;
   document.addEventListener("keydown", start, true);
   document.addEventListener("click", start, true);
   new MutationObserver(answered).observe(document.querySelector('[data-testid="board-title"]'), {
@@ -186,51 +195,158 @@ function recordResponses() {
 }
 
 async function respond(page, action) {
-  const count = await page.evaluate(() => window.__veltoResponses.length);
+  const count = await page.evaluate(() => window.__veltoFrames.length);
   await action();
-  await page.waitForFunction((before) => window.__veltoResponses.length > before, count, { timeout: 120_000 });
-  return page.evaluate(() => window.__veltoResponses.at(-1));
+  await page.waitForFunction((before) => window.__veltoFrames.length > before, count, { timeout: 120_000 });
+  return page.evaluate(() => [window.__veltoResponses.at(-1), window.__veltoFrames.at(-1)]);
 }
 
-async function boardFigures(dist) {
+// A stand-in for the desktop shell, installed before the page's script: it keeps the document in
+// memory like the configuration file and lets the bench send the agent server's event.
+function installBenchShell(documentText) {
+  let stored = documentText;
+  const handlers = new Map();
+  const status = { name: "VELTO MCP", available: true, address: "localhost:52501", url: "http://127.0.0.1:52501/mcp", configJson: {}, error: null };
+  const answers = {
+    load_config: () => JSON.parse(stored),
+    save_config: (args) => {
+      stored = JSON.stringify(args.config);
+      return null;
+    },
+    get_mcp_status: () => status,
+    filter_dirs: () => [],
+    list_installed_font_families: () => [],
+  };
+  window.__VELTO__ = {
+    invoke: async (command, args) => (answers[command] ? answers[command](args) : null),
+    listen: (event, handler) => {
+      handlers.set(event, [...(handlers.get(event) ?? []), handler]);
+      return () => handlers.set(event, (handlers.get(event) ?? []).filter((entry) => entry !== handler));
+    },
+    getVersion: async () => "1.0.1",
+    setWindowBackgroundColor: async () => undefined,
+    setWebviewBackgroundColor: async () => undefined,
+    openDialog: async () => null,
+    saveDialog: async () => null,
+    openUrl: async () => undefined,
+    revealItemInDir: async () => undefined,
+    onFileDrop: () => () => undefined,
+  };
+  // As an agent's tool call does: the file changes, then every window hears the event.
+  window.__veltoAgentChange = (change) => {
+    const document = JSON.parse(stored);
+    change(document);
+    stored = JSON.stringify(document);
+    for (const handler of handlers.get("velto-config-updated") ?? []) handler(null);
+  };
+}
+
+// Inside the page: an agent renames the first project; answered when its card shows the name.
+function agentRename(title) {
+  const card = () => document.querySelector('[data-project-id="bench-0"] h3');
+  new MutationObserver((_records, observer) => {
+    if (card()?.textContent !== title) return;
+    observer.disconnect();
+    window.__veltoAnswered();
+  }).observe(document.getElementById("root"), { childList: true, subtree: true, characterData: true });
+  window.__veltoStart();
+  window.__veltoAgentChange((document) => {
+    document.projects[0].title = title;
+  });
+}
+
+function launchBrowser() {
   const { chromium } = requireFromUi("playwright-core");
-  const server = await serve(dist);
-  const url = `http://127.0.0.1:${server.address().port}`;
-  const browser = await chromium.launch({
+  return chromium.launch({
     executablePath: process.env.VELTO_CHROMIUM ?? "/usr/bin/chromium",
     headless: true,
     args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
       "--disable-component-update", "--disable-sync"],
   });
-  const searchTimes = [];
-  const publishTimes = [];
-  try {
-    const context = await browser.newContext({ viewport: { width: 1400, height: 860 } });
-    const page = await context.newPage();
+}
+
+async function openBoard(browser, url, count, { shell = false } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 860 } });
+  const page = await context.newPage();
+  if (shell) {
+    await page.addInitScript(installBenchShell, storedDocument(count));
+  } else {
     await page.goto(`${url}/__seed`);
-    await page.evaluate((text) => localStorage.setItem("velto:web-config", text), storedDocument(boardProjectCount));
-    await page.goto(`${url}/`);
-    await page.getByText(`Bench project ${boardProjectCount - 1}`, { exact: true }).waitFor({ state: "attached" });
-    await page.evaluate(recordResponses);
-    const search = page.getByRole("searchbox");
-    await search.focus();
+    await page.evaluate((text) => localStorage.setItem("velto:web-config", text), storedDocument(count));
+  }
+  await page.goto(`${url}/`);
+  await page.getByText(`All Projects (${count})`, { exact: true }).waitFor();
+  await page.evaluate(recordResponses);
+  return { context, page };
+}
+
+function report(label, figures) {
+  const responses = figures.map(([response]) => response);
+  const frames = figures.map(([, frame]) => frame);
+  console.log(`  ${label} median ${medianOf(responses).toFixed(1)} ms (to the next painted frame ${medianOf(frames).toFixed(1)} ms)`);
+}
+
+async function boardFigures(dist) {
+  const server = await serve(dist);
+  const url = `http://127.0.0.1:${server.address().port}`;
+  const browser = await launchBrowser();
+  const search = [];
+  const publish = [];
+  const reload = [];
+  try {
+    const board = await openBoard(browser, url, boardProjectCount);
+    const { page } = board;
+    const searchbox = page.getByRole("searchbox");
+    await searchbox.focus();
     for (let run = 0; run < boardRuns; run += 1) {
       // Alternately narrows the grid to the projects with a "7" and widens it to all again.
-      searchTimes.push(await respond(page, () => page.keyboard.press(run % 2 === 0 ? "7" : "Backspace")));
+      search.push(await respond(page, () => page.keyboard.press(run % 2 === 0 ? "7" : "Backspace")));
     }
     // The colour-mode toggle publishes a whole new document; the board renders it afresh.
     const toggle = page.getByRole("button", { name: /Switch to (dark|light) theme/ });
     for (let run = 0; run < boardRuns; run += 1) {
-      publishTimes.push(await respond(page, () => toggle.click()));
+      publish.push(await respond(page, () => toggle.click()));
     }
-    await context.close();
+    await board.context.close();
+
+    const desktop = await openBoard(browser, url, boardProjectCount, { shell: true });
+    for (let run = 0; run < boardRuns; run += 1) {
+      reload.push(await respond(desktop.page, () => desktop.page.evaluate(agentRename, `Renamed by an agent ${run}`)));
+    }
+    await desktop.context.close();
   } finally {
     await browser.close();
     server.close();
   }
   console.log(`Board of ${boardProjectCount} projects, ${boardRuns} runs each (goal under 50 ms):`);
-  console.log(`  keystroke in the search field to the updated grid: median ${medianOf(searchTimes).toFixed(1)} ms`);
-  console.log(`  published document to the re-rendered board:      median ${medianOf(publishTimes).toFixed(1)} ms`);
+  report("keystroke in the search field to the updated grid:", search);
+  report("published document to the re-rendered board:     ", publish);
+  report("agent's change to the card shown after the reload:", reload);
+}
+
+// The page at rest after the first render, garbage collected: what the board costs in memory.
+async function memoryFigures(dist) {
+  const server = await serve(dist);
+  const url = `http://127.0.0.1:${server.address().port}`;
+  const browser = await launchBrowser();
+  try {
+    for (const count of [memoryProjectCount, boardProjectCount]) {
+      const { context, page } = await openBoard(browser, url, count);
+      const session = await context.newCDPSession(page);
+      await session.send("HeapProfiler.collectGarbage");
+      await session.send("Performance.enable");
+      const { metrics } = await session.send("Performance.getMetrics");
+      const metric = (name) => metrics.find((entry) => entry.name === name)?.value ?? 0;
+      console.log(
+        `Page with ${count} projects at rest: ${metric("Nodes")} DOM nodes, ` +
+          `${(metric("JSHeapUsedSize") / 1024 / 1024).toFixed(1)} MB JavaScript heap in use`,
+      );
+      await context.close();
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
 }
 
 const { dist, cleanup } = await builtDist();
@@ -238,6 +354,7 @@ try {
   bundleFigures(dist);
   await renderFigures(dist);
   await boardFigures(dist);
+  await memoryFigures(dist);
 } finally {
   cleanup();
 }

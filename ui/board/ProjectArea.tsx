@@ -1,5 +1,6 @@
 import { rectSortingStrategy, SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { FolderPlus, Plus, SearchX } from "lucide-react";
+import { memo, useMemo, useRef, useState, type RefObject } from "react";
 import { primaryButton } from "../components/buttons";
 import { useTranslator } from "../i18n/useTranslator";
 import type { Project } from "../state/types";
@@ -7,6 +8,8 @@ import { useBoardActions } from "./boardActions";
 import type { ViewMode } from "./boardModel";
 import { listColumns } from "./ProjectCard";
 import { SortableProject } from "./SortableProject";
+import { useGridColumns, useItemHeight, useWindowRange } from "./useWindowedList";
+import { itemPlacement, listHeight, renderedIndices, type WindowLayout } from "./windowing";
 
 export function EmptyBoard() {
   const { t } = useTranslator();
@@ -60,31 +63,85 @@ function ListHeader() {
   );
 }
 
+interface ProjectAreaProps {
+  projects: Project[];
+  mode: ViewMode;
+  searching: boolean;
+  /** The board's scrolling content area, whose view decides which cards are drawn. */
+  scroller: RefObject<HTMLElement | null>;
+  draggedProjectId: string | null;
+}
+
 /** The shown projects as a grid of cards or a table of rows, or the panel that stands in for none. */
-export function ProjectArea({ projects, mode, searching }: { projects: Project[]; mode: ViewMode; searching: boolean }) {
+export const ProjectArea = memo(function ProjectArea({ projects, mode, searching, scroller, draggedProjectId }: ProjectAreaProps) {
   if (projects.length === 0) return searching ? <NoSearchResults /> : <EmptyBoard />;
-  const ids = projects.map((project) => project.id);
-  if (mode === "card") {
-    return (
-      <SortableContext items={ids} strategy={rectSortingStrategy}>
-        <div role="list" data-testid="project-grid" className="grid grid-cols-1 gap-4 md:grid-cols-2 xl:grid-cols-3">
-          {projects.map((project) => (
-            <SortableProject key={project.id} project={project} mode="card" />
-          ))}
-        </div>
-      </SortableContext>
-    );
-  }
+  if (mode === "card") return <ProjectGrid projects={projects} scroller={scroller} draggedProjectId={draggedProjectId} />;
   return (
     <div role="table" data-testid="project-table" className="rounded-2xl border bg-card dark:bg-white/[0.02]">
       <ListHeader />
-      <SortableContext items={ids} strategy={verticalListSortingStrategy}>
-        <div role="list">
-          {projects.map((project) => (
-            <SortableProject key={project.id} project={project} mode="list" />
-          ))}
-        </div>
-      </SortableContext>
+      <WindowedProjects projects={projects} mode="list" columns={1} scroller={scroller} draggedProjectId={draggedProjectId} />
     </div>
+  );
+});
+
+type GridProps = Pick<ProjectAreaProps, "projects" | "scroller" | "draggedProjectId">;
+
+function ProjectGrid(props: GridProps) {
+  return <WindowedProjects {...props} mode="card" columns={useGridColumns()} />;
+}
+
+// Heights of a card and a list row as drawn, used until the first one is measured.
+const estimatedHeight: Record<ViewMode, number> = { card: 186, list: 74 };
+const gridGap = 16;
+
+interface WindowedProjectsProps extends GridProps {
+  mode: ViewMode;
+  columns: number;
+}
+
+/**
+ * Cards (or rows) placed by index at fixed steps, drawn only near the view; the container has
+ * the whole list's height. The dragged card and the card holding the focus stay drawn wherever
+ * the view goes: dragging scrolls the area, and focus must not drop to the page.
+ */
+function WindowedProjects({ projects, mode, columns, scroller, draggedProjectId }: WindowedProjectsProps) {
+  const listRef = useRef<HTMLDivElement>(null);
+  const [focusedProjectId, setFocusedProjectId] = useState<string | null>(null);
+  const ids = useMemo(() => projects.map((project) => project.id), [projects]);
+  const gap = mode === "card" ? gridGap : 0;
+  const stride = useItemHeight(listRef, estimatedHeight[mode]) + gap;
+  const layout: WindowLayout = { count: projects.length, columns, stride, gap };
+  const range = useWindowRange(scroller, listRef, layout);
+  const pinned = [draggedProjectId, focusedProjectId].map((id) => (id === null ? -1 : ids.indexOf(id)));
+  const items = renderedIndices(range, pinned, projects.length).map((index) => {
+    const project = projects[index]!;
+    const { top, column } = itemPlacement(index, layout);
+    return (
+      <SortableProject
+        key={project.id}
+        project={project}
+        mode={mode}
+        index={index}
+        count={projects.length}
+        top={top}
+        column={column}
+        columns={columns}
+        gap={gap}
+        onFocusProject={setFocusedProjectId}
+      />
+    );
+  });
+  return (
+    <SortableContext items={ids} strategy={mode === "card" ? rectSortingStrategy : verticalListSortingStrategy}>
+      <div
+        ref={listRef}
+        role="list"
+        data-testid={mode === "card" ? "project-grid" : undefined}
+        className="relative"
+        style={{ height: listHeight(layout) }}
+      >
+        {items}
+      </div>
+    </SortableContext>
   );
 }

@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useState } from "react";
+import { useCallback, useMemo, useRef, useState } from "react";
 import { useTranslator } from "../i18n/useTranslator";
 import { useApp } from "../state/appContext";
 import { BoardActionsContext } from "./boardActions";
@@ -24,6 +24,7 @@ export function ProjectBoard() {
   const [nameDialog, setNameDialog] = useState<CategoryNameRequest | null>(null);
   const [deleteCategoryId, setDeleteCategoryId] = useState<string | null>(null);
   const [draggedProjectId, setDraggedProjectId] = useState<string | null>(null);
+  const contentRef = useRef<HTMLDivElement>(null);
   const actions = useBoardActionHandlers();
   useFolderDropImporter(selection, translator);
 
@@ -54,8 +55,14 @@ export function ProjectBoard() {
               viewMode={viewMode}
               onViewMode={setViewMode}
             />
-            <div className="h-full overflow-y-auto px-6 pt-[8rem] pb-6" data-testid="board-content">
-              <ProjectArea projects={visible} mode={viewMode} searching={search !== ""} />
+            <div ref={contentRef} className="h-full overflow-y-auto px-6 pt-[8rem] pb-6" data-testid="board-content">
+              <ProjectArea
+                projects={visible}
+                mode={viewMode}
+                searching={search !== ""}
+                scroller={contentRef}
+                draggedProjectId={draggedProjectId}
+              />
             </div>
           </main>
         </div>

@@ -1,4 +1,5 @@
 import { Code, Folder, SlidersHorizontal } from "lucide-react";
+import { memo } from "react";
 import { ghostIconButton, iconButton } from "../components/buttons";
 import { useTranslator } from "../i18n/useTranslator";
 import type { Project } from "../state/types";
@@ -25,7 +26,7 @@ function Description({ project, lines }: { project: Project; lines: 1 | 2 }) {
   );
 }
 
-export function ProjectCardBody({ project }: { project: Project }) {
+function ProjectCardBody({ project }: { project: Project }) {
   const { t } = useTranslator();
   const actions = useBoardActions();
   return (
@@ -70,7 +71,7 @@ export function ProjectCardBody({ project }: { project: Project }) {
   );
 }
 
-export function ProjectRowBody({ project }: { project: Project }) {
+function ProjectRowBody({ project }: { project: Project }) {
   const { t } = useTranslator();
   const actions = useBoardActions();
   return (
@@ -112,6 +113,15 @@ export const cardFrame =
   "rounded-2xl border bg-card p-4 transition-[border-color,box-shadow] duration-150 hover:border-black/15 hover:shadow-[0_8px_24px_-12px_rgba(15,23,42,0.18)] dark:bg-white/[0.025] dark:hover:border-white/20 dark:hover:shadow-[0_8px_24px_-12px_rgba(0,0,0,0.6)]";
 
 export const rowFrame = `${listColumns} min-h-[74px] px-4 py-3 transition-colors hover:bg-black/[0.025] dark:hover:bg-white/[0.035]`;
+
+/**
+ * The inside of a card or row, drawn again only when its project record or the mode changes:
+ * the frame around it follows every drag move, and documents hand unchanged records over as
+ * they were.
+ */
+export const ProjectBody = memo(function ProjectBody({ project, mode }: { project: Project; mode: ViewMode }) {
+  return mode === "card" ? <ProjectCardBody project={project} /> : <ProjectRowBody project={project} />;
+});
 
 /** A project drawn by itself, as the drag preview shows it. */
 export function ProjectCard({ project, mode }: { project: Project; mode: ViewMode }) {

@@ -1,10 +1,10 @@
 import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
-import type { MouseEvent } from "react";
+import { memo, useMemo, type MouseEvent } from "react";
 import { logoFor } from "../assets/logo";
 import { categoryDisplayName } from "../i18n/translate";
 import { useTranslator } from "../i18n/useTranslator";
 import { useApp } from "../state/appContext";
-import { allEntry, entryCount, uncategorizedEntry, type BoardSelection } from "./boardModel";
+import { allEntry, entryCounts, uncategorizedEntry, type BoardSelection } from "./boardModel";
 import { AllProjectsEntry, CategoryNavItem, UncategorizedEntry } from "./CategoryNavItem";
 import type { BoardMenuRequest } from "./BoardContextMenu";
 import { categorySortId } from "./dragIds";
@@ -17,9 +17,10 @@ interface SidebarProps {
   onMenu(request: BoardMenuRequest): void;
 }
 
-export function Sidebar({ selection, onSelect, projectDragging, onMenu }: SidebarProps) {
+export const Sidebar = memo(function Sidebar({ selection, onSelect, projectDragging, onMenu }: SidebarProps) {
   const { config } = useApp();
   const { language, t } = useTranslator();
+  const counts = useMemo(() => entryCounts(config.projects), [config.projects]);
   // The web view's own menu never shows here; the fixed entries open nothing.
   const suppress = (event: MouseEvent) => {
     event.preventDefault();
@@ -47,7 +48,7 @@ export function Sidebar({ selection, onSelect, projectDragging, onMenu }: Sideba
         <div className="flex flex-col gap-0.5">
           <AllProjectsEntry
             label={t("allProjects")}
-            count={config.projects.length}
+            count={counts.all}
             selected={selection === allEntry}
             onSelect={() => onSelect(allEntry)}
             onContextMenu={suppress}
@@ -58,7 +59,7 @@ export function Sidebar({ selection, onSelect, projectDragging, onMenu }: Sideba
                 key={category.id}
                 category={category}
                 label={categoryDisplayName(language, category)}
-                count={entryCount(config.projects, category.id)}
+                count={counts.byCategory.get(category.id) ?? 0}
                 selected={selection === category.id}
                 projectDragging={projectDragging}
                 onSelect={() => onSelect(category.id)}
@@ -71,7 +72,7 @@ export function Sidebar({ selection, onSelect, projectDragging, onMenu }: Sideba
           </SortableContext>
           <UncategorizedEntry
             label={t("uncategorized")}
-            count={entryCount(config.projects, uncategorizedEntry)}
+            count={counts.uncategorized}
             selected={selection === uncategorizedEntry}
             projectDragging={projectDragging}
             onSelect={() => onSelect(uncategorizedEntry)}
@@ -82,4 +83,4 @@ export function Sidebar({ selection, onSelect, projectDragging, onMenu }: Sideba
       <McpStatusCard />
     </aside>
   );
-}
+});

@@ -1,21 +1,52 @@
 import { useSortable } from "@dnd-kit/sortable";
-import { memo } from "react";
+import { memo, type CSSProperties } from "react";
 import { CSS } from "@dnd-kit/utilities";
 import type { Project } from "../state/types";
 import type { ViewMode } from "./boardModel";
 import type { BoardDragData } from "./dragIds";
-import { cardFrame, ProjectCardBody, ProjectRowBody, rowFrame } from "./ProjectCard";
+import { cardFrame, ProjectBody, rowFrame } from "./ProjectCard";
 
-/** A card or list row that can be dragged as a whole, buttons included, and makes way for others. */
-export const SortableProject = memo(function SortableProject({ project, mode }: { project: Project; mode: ViewMode }) {
+interface SortableProjectProps {
+  project: Project;
+  mode: ViewMode;
+  /** Place among the shown projects, and their number. */
+  index: number;
+  count: number;
+  /** Top edge of the card's row within the list, its column, the grid's columns and gap. */
+  top: number;
+  column: number;
+  columns: number;
+  gap: number;
+  onFocusProject(projectId: string): void;
+}
+
+/** A share of the list's width: one column's width, or the left edge of a column. */
+function columnWidth(columns: number, gap: number): string {
+  return `calc((100% - ${(columns - 1) * gap}px) / ${columns})`;
+}
+
+function columnLeft(column: number, columns: number, gap: number): string {
+  return column === 0 ? "0px" : `calc((100% - ${(columns - 1) * gap}px) / ${columns} * ${column} + ${column * gap}px)`;
+}
+
+/**
+ * A card or list row that can be dragged as a whole, buttons included, and makes way for others.
+ * It sits at its place in the list by index, so any subset of the list can be drawn alone.
+ */
+export const SortableProject = memo(function SortableProject(props: SortableProjectProps) {
+  const { project, mode, index, count, top, column, columns, gap, onFocusProject } = props;
   const data: BoardDragData = { type: "project", projectId: project.id };
   const { setNodeRef, attributes, listeners, transform, transition, isDragging } = useSortable({ id: project.id, data });
-  const style = {
+  const style: CSSProperties = {
+    position: "absolute",
+    top,
+    left: columnLeft(column, columns, gap),
+    width: columnWidth(columns, gap),
     transform: CSS.Translate.toString(transform),
     transition,
     opacity: isDragging ? 0.5 : undefined,
   };
-  const frame = mode === "card" ? cardFrame : `${rowFrame} border-t first:border-t-0`;
+  const frame = mode === "card" ? cardFrame : `${rowFrame} ${index > 0 ? "border-t" : ""}`;
   return (
     <div
       ref={setNodeRef}
@@ -24,10 +55,14 @@ export const SortableProject = memo(function SortableProject({ project, mode }: 
       {...listeners}
       role="listitem"
       tabIndex={undefined}
+      aria-posinset={index + 1}
+      aria-setsize={count}
+      // React passes focus up from portals too, so an open card menu keeps its card drawn.
+      onFocus={() => onFocusProject(project.id)}
       data-project-id={project.id}
-      className={`${frame} relative active:cursor-grabbing ${isDragging ? "z-10" : ""}`}
+      className={`${frame} active:cursor-grabbing ${isDragging ? "z-10" : ""}`}
     >
-      {mode === "card" ? <ProjectCardBody project={project} /> : <ProjectRowBody project={project} />}
+      <ProjectBody project={project} mode={mode} />
     </div>
   );
 });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Project } from "../state/types";
-import { allEntry, headerTitle, shortenHomePath, uncategorizedEntry, visibleProjects } from "./boardModel";
+import { allEntry, entryCounts, headerTitle, shortenHomePath, uncategorizedEntry, visibleProjects } from "./boardModel";
 
 function project(id: string, fields: Partial<Project> = {}): Project {
   return { id, title: id, description: "", path: `/p/${id}`, url: "", icon: "", iconColor: "", presets: [], defaultPresetId: "", ...fields };
@@ -27,6 +27,23 @@ describe("visibleProjects", () => {
     [uncategorizedEntry, "site", ["c"]],
   ])("under %j with search %j shows %j", (selection, search, ids) => {
     expect(visibleProjects(projects, selection, search).map((entry) => entry.id)).toEqual(ids);
+  });
+
+  it("searches a changed record by its new texts and skips fields that are not texts", () => {
+    expect(visibleProjects(projects, allEntry, "notes").map((entry) => entry.id)).toEqual(["d"]);
+    const renamed = [...projects.slice(0, 3), { ...projects[3]!, title: "diary" }];
+    expect(visibleProjects(renamed, allEntry, "notes")).toEqual([]);
+    const odd = project("e", { description: null as unknown as string, title: "Odd" });
+    expect(visibleProjects([odd], allEntry, "odd").map((entry) => entry.id)).toEqual(["e"]);
+  });
+});
+
+describe("entryCounts", () => {
+  it("counts all, uncategorised and per category in one pass", () => {
+    const counts = entryCounts(projects);
+    expect(counts.all).toBe(4);
+    expect(counts.uncategorized).toBe(2);
+    expect(Object.fromEntries(counts.byCategory)).toEqual({ work: 1, home: 1 });
   });
 });
 

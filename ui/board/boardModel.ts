@@ -18,8 +18,17 @@ function inSelection(project: Project, selection: BoardSelection): boolean {
   return project.categoryId === selection;
 }
 
-function matchesSearch(project: Project, needle: string): boolean {
-  return [project.title, project.description, project.path].some((text) => text.toLowerCase().includes(needle));
+// Lower-cased once per project record: documents share unchanged records (see shareUnchanged),
+// so a keystroke costs one pass of substring tests and a new document only its changed cards.
+const searchKeyCache = new WeakMap<Project, readonly string[]>();
+
+function searchKeys(project: Project): readonly string[] {
+  let keys = searchKeyCache.get(project);
+  if (!keys) {
+    keys = [project.title, project.description, project.path].map((text) => (typeof text === "string" ? text.toLowerCase() : ""));
+    searchKeyCache.set(project, keys);
+  }
+  return keys;
 }
 
 /**
@@ -28,11 +37,26 @@ function matchesSearch(project: Project, needle: string): boolean {
  */
 export function visibleProjects(projects: readonly Project[], selection: BoardSelection, search: string): Project[] {
   const needle = search.trim() === "" ? null : search.toLowerCase();
-  return projects.filter((project) => inSelection(project, selection) && (needle === null || matchesSearch(project, needle)));
+  return projects.filter(
+    (project) => inSelection(project, selection) && (needle === null || searchKeys(project).some((key) => key.includes(needle))),
+  );
 }
 
-export function entryCount(projects: readonly Project[], selection: BoardSelection): number {
-  return projects.filter((project) => inSelection(project, selection)).length;
+export interface EntryCounts {
+  all: number;
+  uncategorized: number;
+  byCategory: ReadonlyMap<string, number>;
+}
+
+/** The numbers beside the sidebar's entries, in one pass over the projects. */
+export function entryCounts(projects: readonly Project[]): EntryCounts {
+  const byCategory = new Map<string, number>();
+  let uncategorized = 0;
+  for (const project of projects) {
+    if (project.categoryId) byCategory.set(project.categoryId, (byCategory.get(project.categoryId) ?? 0) + 1);
+    else uncategorized += 1;
+  }
+  return { all: projects.length, uncategorized, byCategory };
 }
 
 /** The header title; a count follows only when projects are shown, in each language's own style. */

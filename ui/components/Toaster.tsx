@@ -11,19 +11,27 @@ const popoverColors = {
   "--normal-border": "var(--border)",
 } as CSSProperties;
 
+const kindIcons = {
+  success: <CircleCheck className="size-4 text-emerald-500" aria-hidden />,
+  info: <Info className="size-4 text-app-accent" aria-hidden />,
+  error: <CircleAlert className="size-4 text-destructive" aria-hidden />,
+};
+
+const toastOptions = { className: "font-sans text-[13px]" };
+
 export function Toaster() {
   const dark = useApp().config.appearance.colorMode === "dark";
+  // Both languages run left to right. Said here, the toaster does not ask the page for its
+  // computed direction on every render, which after a colour-mode change would restyle the
+  // whole page at once instead of in the next frame.
   return (
     <SonnerToaster
       position="bottom-center"
+      dir="ltr"
       theme={dark ? "dark" : "light"}
       style={popoverColors}
-      icons={{
-        success: <CircleCheck className="size-4 text-emerald-500" aria-hidden />,
-        info: <Info className="size-4 text-app-accent" aria-hidden />,
-        error: <CircleAlert className="size-4 text-destructive" aria-hidden />,
-      }}
-      toastOptions={{ className: "font-sans text-[13px]" }}
+      icons={kindIcons}
+      toastOptions={toastOptions}
     />
   );
 }

@@ -1,6 +1,6 @@
-import { useCallback, useMemo } from "react";
-import { normalizeLanguage, type Language } from "../appearance/normalize";
-import { useApp } from "../state/appContext";
+import { useCallback, useContext, useMemo } from "react";
+import type { Language } from "../appearance/normalize";
+import { LanguageContext } from "../state/appContext";
 import { translate, type TranslationKey, type TranslationParams } from "./translate";
 
 export interface Translator {
@@ -10,7 +10,8 @@ export interface Translator {
 
 /** Texts in the language of the held document, looked up afresh on every render. */
 export function useTranslator(): Translator {
-  const language = normalizeLanguage(useApp().config.appearance.language);
+  const language = useContext(LanguageContext);
+  if (language === null) throw new Error("useApp must be used within AppProvider");
   const t = useCallback((key: TranslationKey, params?: TranslationParams) => translate(language, key, params), [language]);
   return useMemo(() => ({ language, t }), [language, t]);
 }

@@ -3,12 +3,14 @@ import { toast } from "sonner";
 import { applyAppearance } from "../appearance/apply";
 import { translate, type TranslationKey, type TranslationParams } from "../i18n/translate";
 import { isDesktopApp, listen } from "../shell";
-import { AppContext, type AppState, type UpdateOptions } from "./appContext";
+import { normalizeLanguage } from "../appearance/normalize";
+import { AppContext, LanguageContext, type AppState, type UpdateOptions } from "./appContext";
 import { loadConfig, saveConfig } from "./commands";
 import { defaultConfig } from "./defaults";
 import { errorText } from "./errors";
 import { normalizeConfig } from "./normalize";
 import { detectPlatform, detectWindowsVersion } from "./platform";
+import { shareUnchanged } from "./shareUnchanged";
 import type { AppConfig, Project, WindowsVersion } from "./types";
 
 export const configUpdatedEvent = "velto-config-updated";
@@ -37,9 +39,12 @@ export function AppProvider({ children }: { children: ReactNode }) {
     [],
   );
 
+  // What did not change keeps its identity, so memoised cards skip projects a new document left
+  // alone; a document equal to the held one changes nothing at all.
   const publish = useCallback((next: AppConfig) => {
-    configRef.current = next;
-    setConfig(next);
+    const shared = shareUnchanged(configRef.current, next);
+    configRef.current = shared;
+    setConfig(shared);
   }, []);
 
   const refresh = useCallback(async () => {
@@ -140,5 +145,9 @@ export function AppProvider({ children }: { children: ReactNode }) {
     [config, loading, loadError, windowsVersion, updateConfig, addProject, updateProject, deleteProject, refresh],
   );
 
-  return <AppContext.Provider value={state}>{children}</AppContext.Provider>;
+  return (
+    <AppContext.Provider value={state}>
+      <LanguageContext.Provider value={normalizeLanguage(config.appearance.language)}>{children}</LanguageContext.Provider>
+    </AppContext.Provider>
+  );
 }

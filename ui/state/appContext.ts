@@ -1,4 +1,5 @@
 import { createContext, useContext } from "react";
+import type { Language } from "../appearance/normalize";
 import type { AppConfig, Project, WindowsVersion } from "./types";
 
 export interface UpdateOptions {
@@ -26,6 +27,12 @@ export interface AppState {
 }
 
 export const AppContext = createContext<AppState | null>(null);
+
+/**
+ * The held document's language, normalised, in a context of its own: screens that only show
+ * texts (every card) then render again when the language changes, not with every document.
+ */
+export const LanguageContext = createContext<Language | null>(null);
 
 export function useApp(): AppState {
   const state = useContext(AppContext);
