@@ -3,9 +3,11 @@
 // JavaScript the first render waits for (budget 250 KB gzip), and the time from navigation to
 // the first render of a stored document in headless Chromium, median of 10; and on a board of
 // 2,000 projects, the time from a keystroke in the search field to the updated grid, from a
-// published document to the re-rendered board and from an agent's change (the shell's
-// "velto-config-updated", answered by a reload) to the changed card, median of 20 each (goal:
-// under 50 ms), each also to the next painted frame; and the page's DOM nodes and JavaScript heap.
+// published document to the re-rendered board (a colour-mode click, whose save of the whole
+// document to the page storage comes first, timed from the click and from the save) and from an
+// agent's change (the shell's "velto-config-updated", answered by a reload) to the changed card,
+// median of 20 each (goal: under 50 ms), each also to the next painted frame; and the page's DOM
+// nodes and JavaScript heap at rest.
 //
 // Usage: node bench/ui/bench.mjs [DIST_FOLDER]   (builds ui/ into a temporary folder without one)
 import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
@@ -163,24 +165,39 @@ function medianOf(times) {
 // Inside the page: from each keystroke, click or reload request to the commit that answers it,
 // seen as the board title's text changing (search), the root element's colour-mode class
 // changing (publish) or the changed card's title (reload); and on to the end of the next frame,
-// which adds style, layout and paint (and the wait for that frame).
+// which adds style, layout and paint (and the wait for that frame). A click's save to the page
+// storage is timed too, so that the publish figure can also be read from the stored document.
 function recordResponses() {
   window.__veltoResponses = [];
-  window.__veltoFrames = [];
   let started = 0;
+  let saved = 0;
   const start = () => {
     started = performance.now();
+    saved = 0;
   };
   const answered = () => {
     if (started === 0) return;
     const began = started;
+    const stored = saved;
     started = 0;
-    window.__veltoResponses.push(performance.now() - began);
+    const committed = performance.now();
     requestAnimationFrame(() => {
       const channel = new MessageChannel();
-      channel.port1.onmessage = () => window.__veltoFrames.push(performance.now() - began);
+      channel.port1.onmessage = () => {
+        const painted = performance.now();
+        window.__veltoResponses.push({
+          commit: committed - began,
+          frame: painted - began,
+          ...(stored > 0 ? { storedCommit: committed - stored, storedFrame: painted - stored } : {}),
+        });
+      };
       channel.port2.postMessage(null);
     });
+  };
+  const setItem = Storage.prototype.setItem;
+  Storage.prototype.setItem = function (...args) {
+    setItem.apply(this, args);
+    if (started !== 0) saved = performance.now();
   };
   window.__veltoStart = start;
   window.__veltoAnswered = answered;
@@ -195,10 +212,10 @@ function recordResponses() {
 }
 
 async function respond(page, action) {
-  const count = await page.evaluate(() => window.__veltoFrames.length);
+  const count = await page.evaluate(() => window.__veltoResponses.length);
   await action();
-  await page.waitForFunction((before) => window.__veltoFrames.length > before, count, { timeout: 120_000 });
-  return page.evaluate(() => [window.__veltoResponses.at(-1), window.__veltoFrames.at(-1)]);
+  await page.waitForFunction((before) => window.__veltoResponses.length > before, count, { timeout: 120_000 });
+  return page.evaluate(() => window.__veltoResponses.at(-1));
 }
 
 // A stand-in for the desktop shell, installed before the page's script: it keeps the document in
@@ -232,11 +249,13 @@ function installBenchShell(documentText) {
     revealItemInDir: async () => undefined,
     onFileDrop: () => () => undefined,
   };
-  // As an agent's tool call does: the file changes, then every window hears the event.
-  window.__veltoAgentChange = (change) => {
+  // As an agent's tool call does: the file changes, then every window hears the event, which
+  // is where the clock starts.
+  window.__veltoAgentChange = (change, heard) => {
     const document = JSON.parse(stored);
     change(document);
     stored = JSON.stringify(document);
+    heard();
     for (const handler of handlers.get("velto-config-updated") ?? []) handler(null);
   };
 }
@@ -249,10 +268,9 @@ function agentRename(title) {
     observer.disconnect();
     window.__veltoAnswered();
   }).observe(document.getElementById("root"), { childList: true, subtree: true, characterData: true });
-  window.__veltoStart();
   window.__veltoAgentChange((document) => {
     document.projects[0].title = title;
-  });
+  }, window.__veltoStart);
 }
 
 function launchBrowser() {
@@ -280,10 +298,9 @@ async function openBoard(browser, url, count, { shell = false } = {}) {
   return { context, page };
 }
 
-function report(label, figures) {
-  const responses = figures.map(([response]) => response);
-  const frames = figures.map(([, frame]) => frame);
-  console.log(`  ${label} median ${medianOf(responses).toFixed(1)} ms (to the next painted frame ${medianOf(frames).toFixed(1)} ms)`);
+function report(label, figures, [commit, frame] = ["commit", "frame"]) {
+  const median = (key) => medianOf(figures.map((figure) => figure[key])).toFixed(1);
+  console.log(`  ${label.padEnd(58)} median ${median(commit)} ms (to the next painted frame ${median(frame)} ms)`);
 }
 
 async function boardFigures(dist) {
@@ -320,7 +337,8 @@ async function boardFigures(dist) {
   }
   console.log(`Board of ${boardProjectCount} projects, ${boardRuns} runs each (goal under 50 ms):`);
   report("keystroke in the search field to the updated grid:", search);
-  report("published document to the re-rendered board:     ", publish);
+  report("colour-mode click to the re-rendered board (with its save):", publish);
+  report("  of that, from the saved and published document:", publish, ["storedCommit", "storedFrame"]);
   report("agent's change to the card shown after the reload:", reload);
 }
 

@@ -42,6 +42,25 @@ function colorNativeWindow([red, green, blue, alpha]: Rgba): void {
   });
 }
 
+let transitionsPaused: HTMLStyleElement | null = null;
+
+// A new colour mode or accent restyles every element at once. With the controls' colour
+// transitions paused for that frame it is one quick pass and the window changes in one step,
+// instead of hundreds of fades started together and restyled frame after frame.
+function pauseTransitionsForAFrame(page: Document): void {
+  if (transitionsPaused) return;
+  const pause = page.createElement("style");
+  pause.textContent = "*, *::before, *::after { transition: none !important; }";
+  page.head.append(pause);
+  transitionsPaused = pause;
+  requestAnimationFrame(() => {
+    setTimeout(() => {
+      pause.remove();
+      transitionsPaused = null;
+    });
+  });
+}
+
 /** Shows an appearance on the page's root element and, inside the desktop shell, on the window. */
 export function applyAppearance(
   appearance: unknown,
@@ -50,10 +69,12 @@ export function applyAppearance(
   root: HTMLElement = document.documentElement,
 ): void {
   const normalized = normalizeAppearance(appearance);
-  root.classList.toggle("dark", normalized.colorMode === "dark");
+  const dark = normalized.colorMode === "dark";
+  const properties = Object.entries(appearanceProperties(normalized, windowsVersion, platform));
+  const changes = root.classList.contains("dark") !== dark || properties.some(([property, value]) => root.style.getPropertyValue(property) !== value);
+  if (changes) pauseTransitionsForAFrame(root.ownerDocument);
+  root.classList.toggle("dark", dark);
   root.lang = normalized.language;
-  for (const [property, value] of Object.entries(appearanceProperties(normalized, windowsVersion, platform))) {
-    root.style.setProperty(property, value);
-  }
+  for (const [property, value] of properties) root.style.setProperty(property, value);
   if (isDesktopApp()) colorNativeWindow(windowBackgroundColor(normalized.colorMode, windowsVersion, platform));
 }

@@ -15,7 +15,15 @@ export default async function setup(project: TestProject) {
   const distDir = process.env.VELTO_UI_DIST ? resolve(process.env.VELTO_UI_DIST) : resolve(uiDir, "dist");
   if (!existsSync(resolve(distDir, "index.html"))) {
     const { build } = await import("vite");
-    await build({ root: uiDir, logLevel: "warn", build: { outDir: distDir, emptyOutDir: true } });
+    // Vitest sets NODE_ENV to "test", which would give a development build of React (with its
+    // doubled effects in StrictMode) instead of the one the window embeds.
+    const testEnvironment = process.env.NODE_ENV;
+    process.env.NODE_ENV = "production";
+    try {
+      await build({ root: uiDir, logLevel: "warn", build: { outDir: distDir, emptyOutDir: true } });
+    } finally {
+      process.env.NODE_ENV = testEnvironment;
+    }
   }
   project.provide("distDir", distDir);
 }

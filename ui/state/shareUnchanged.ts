@@ -14,34 +14,52 @@ function idOf(value: unknown): string | undefined {
   return isPlainObject(value) && typeof value.id === "string" ? value.id : undefined;
 }
 
-/** Elements with an `id` find their previous version by id, so an insertion shifts nothing. */
+/**
+ * Elements with an `id` find their previous version by id, so an insertion shifts nothing; the
+ * lookup table is built only once an element is not where it was.
+ */
 function shareArray(previous: readonly unknown[], next: readonly unknown[]): readonly unknown[] {
-  const byId = new Map<string, unknown>();
-  for (const element of previous) {
+  let byId: Map<string, unknown> | null = null;
+  const counterpart = (element: unknown, index: number): unknown => {
     const id = idOf(element);
-    if (id !== undefined && !byId.has(id)) byId.set(id, element);
+    if (id === undefined) return previous[index];
+    if (idOf(previous[index]) === id) return previous[index];
+    if (!byId) {
+      byId = new Map();
+      for (const entry of previous) {
+        const entryId = idOf(entry);
+        if (entryId !== undefined && !byId.has(entryId)) byId.set(entryId, entry);
+      }
+    }
+    return byId.get(id);
+  };
+  let shared: unknown[] | null = previous.length === next.length ? null : [];
+  for (let index = 0; index < next.length; index += 1) {
+    const value = shareUnchanged(counterpart(next[index], index), next[index]);
+    if (shared === null) {
+      if (value === previous[index]) continue;
+      shared = previous.slice(0, index);
+    }
+    shared.push(value);
   }
-  let same = previous.length === next.length;
-  const shared = next.map((element, index) => {
-    const id = idOf(element);
-    const counterpart = id !== undefined ? byId.get(id) : previous[index];
-    const result = shareUnchanged(counterpart, element);
-    if (result !== previous[index]) same = false;
-    return result;
-  });
-  return same ? previous : shared;
+  return shared ?? previous;
 }
 
+// Builds a new object only from the first key that differs; an equal object allocates nothing.
 function shareObject(previous: Plain, next: Plain): Plain {
   const keys = Object.keys(next);
-  let same = keys.length === Object.keys(previous).length;
-  const shared: Plain = {};
-  for (const key of keys) {
+  let shared: Plain | null = keys.length === Object.keys(previous).length ? null : {};
+  for (let index = 0; index < keys.length; index += 1) {
+    const key = keys[index]!;
     const value = shareUnchanged(previous[key], next[key]);
-    if (value !== previous[key] || !Object.hasOwn(previous, key)) same = false;
+    if (shared === null) {
+      if (value === previous[key] && (value !== undefined || Object.hasOwn(previous, key))) continue;
+      shared = {};
+      for (const earlier of keys.slice(0, index)) shared[earlier] = previous[earlier];
+    }
     shared[key] = value;
   }
-  return same ? previous : shared;
+  return shared ?? previous;
 }
 
 /**
