@@ -73,7 +73,8 @@ try {
   const bare: Start[] = [];
   // Alternating, so a slow moment of the machine falls on both sides.
   for (let run = 0; run < runs; ++run) {
-    velto.push(await coldStart(lab, veltoBinary, "Velto", `Bench Project ${String(projectCount).padStart(3, "0")}`));
+    // The board draws only the cards near the view, all in the commit that shows the first.
+    velto.push(await coldStart(lab, veltoBinary, "Velto", "Bench Project 001"));
     bare.push(await coldStart(lab, bareBinary, "bench_bare_window", "Bare WebKitGTK window"));
   }
   const veltoStart = median(velto.map((start) => start.milliseconds));

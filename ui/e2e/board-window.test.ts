@@ -113,6 +113,7 @@ describe("a board longer than the window", () => {
     await scrollContentTo(page, "bottom");
     await projectCard(page, "p60").waitFor();
     expect(await projectCard(page, "p3").count()).toBe(0);
+    expect(await projectCard(page, "p2").count()).toBe(1);
     expect(await edit.evaluate((node) => node === document.activeElement)).toBe(true);
     await context.close();
   });
