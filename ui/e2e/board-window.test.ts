@@ -118,27 +118,20 @@ describe("a board longer than the window", () => {
     await context.close();
   });
 
-  it("drags the first card down past the drawn rows, scrolling as it goes, and drops it in its place", async () => {
+  it.each([
+    ["card", "Card view"],
+    ["list row", "List view"],
+  ])("drags the first %s down past the drawn rows, scrolling as it goes, and drops it in its place", async (_mode, viewButton) => {
     const session = await openLongBoard();
     const { page, context } = session;
+    await page.getByRole("button", { name: viewButton }).click();
     const area = (await content(page).boundingBox())!;
     const source = (await projectCard(page, "p1").locator("h3").boundingBox())!;
     await page.mouse.move(source.x + 20, source.y + 5);
     await page.mouse.down();
     await page.mouse.move(source.x + 24, source.y + 15, { steps: 4 });
-    // Held within the lower edge, the pointer scrolls the area until the target comes by.
-    await page.mouse.move(area.x + area.width / 2, area.y + area.height * 0.9, { steps: 8 });
-    const target = projectCard(page, "p45");
-    await expect
-      .poll(
-        async () => {
-          if ((await target.count()) === 0) return false;
-          const centre = (await layoutBox(target)).y + (await layoutBox(target)).height / 2;
-          return centre > area.y + area.height * 0.4 && centre < area.y + area.height * 0.7;
-        },
-        { timeout: 20_000, interval: 25 },
-      )
-      .toBe(true);
+    const target = projectCard(page, "p33");
+    await scrollByDragging(page, area, target);
     // The dragged card stays in the page as the placeholder, far above the view.
     expect(await projectCard(page, "p1").count()).toBe(1);
     for (const steps of [4, 2]) {
@@ -147,12 +140,33 @@ describe("a board longer than the window", () => {
       await page.waitForTimeout(150);
     }
     await page.mouse.up();
-    const expected = [...ids(2, 45), "p1", ...ids(46, projectCount)];
+    const expected = [...ids(2, 33), "p1", ...ids(34, projectCount)];
     const storedIds = async () => ((await session.fake()).config as { projects: { id: string }[] }).projects.map((entry) => entry.id);
     await expect.poll(storedIds).toEqual(expected);
     await context.close();
-  });
+  }, 60_000);
 });
+
+/**
+ * With a drag held, scrolls the area the way a hand does, by moving the pointer to its lower
+ * edge: first until `target` is drawn, then in short nudges (up or down) until it is well in view.
+ */
+async function scrollByDragging(page: Page, area: { x: number; y: number; width: number; height: number }, target: Locator) {
+  const x = area.x + area.width / 2;
+  const at = (fraction: number) => area.y + area.height * fraction;
+  await page.mouse.move(x, at(0.93), { steps: 8 });
+  await expect.poll(() => target.count(), { timeout: 20_000, interval: 25 }).toBe(1);
+  await page.mouse.move(x, at(0.5), { steps: 2 });
+  for (let nudge = 0; nudge < 60; nudge += 1) {
+    const box = await layoutBox(target);
+    const centre = box.y + box.height / 2;
+    if (centre > at(0.3) && centre < at(0.8)) return;
+    await page.mouse.move(x, at(centre >= at(0.8) ? 0.86 : 0.14), { steps: 1 });
+    await page.waitForTimeout(50);
+    await page.mouse.move(x, at(0.5), { steps: 1 });
+  }
+  throw new Error("the target never came into view");
+}
 
 /**
  * Where a card is laid out in the window, leaving out the shift that makes way for a dragged
