@@ -71,7 +71,9 @@ export function applyAppearance(
   const normalized = normalizeAppearance(appearance);
   const dark = normalized.colorMode === "dark";
   const properties = Object.entries(appearanceProperties(normalized, windowsVersion, platform));
-  const changes = root.classList.contains("dark") !== dark || properties.some(([property, value]) => root.style.getPropertyValue(property) !== value);
+  const changes =
+    root.classList.contains("dark") !== dark ||
+    properties.some(([property, value]) => root.style.getPropertyValue(property) !== value);
   if (changes) pauseTransitionsForAFrame(root.ownerDocument);
   root.classList.toggle("dark", dark);
   root.lang = normalized.language;

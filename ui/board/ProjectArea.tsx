@@ -91,7 +91,7 @@ function ProjectGrid(props: GridProps) {
 }
 
 // Heights of a card and a list row as drawn, used until the first one is measured.
-const estimatedHeight: Record<ViewMode, number> = { card: 186, list: 74 };
+const estimatedHeight: Record<ViewMode, number> = { card: 184, list: 74 };
 const gridGap = 16;
 
 interface WindowedProjectsProps extends GridProps {
