@@ -1,12 +1,13 @@
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { defineConfig } from "vite";
+import { iconSetPlugin } from "./vite/iconSetPlugin.ts";
 
 // The web view loads the page from the program's own scheme, so every asset is referenced
 // relative to index.html and nothing is fetched from the network.
 export default defineConfig({
   base: "./",
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), iconSetPlugin()],
   build: {
     outDir: "dist",
     emptyOutDir: true,
