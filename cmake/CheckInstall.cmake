@@ -1,5 +1,7 @@
-# Installs the build into a fresh prefix and checks that the program, its desktop entry and its
-# icon land where desktops look for them. Run with -DBUILD_DIR=<build folder>.
+# Installs the build into a fresh prefix and checks that the program, its window module, its
+# desktop entry and its icon land where they are looked for, and that the installed program
+# finds its window. Run with -DBUILD_DIR=<build folder> -DWINDOW_MODULE=<module path under the
+# prefix>.
 cmake_minimum_required(VERSION 3.22)
 set(prefix ${BUILD_DIR}/install-check)
 file(REMOVE_RECURSE ${prefix})
@@ -8,7 +10,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefi
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(file bin/velto share/applications/com.velto.app.desktop
+foreach(file bin/velto ${WINDOW_MODULE} share/applications/com.velto.app.desktop
              share/icons/hicolor/scalable/apps/com.velto.app.svg)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
@@ -20,4 +22,12 @@ foreach(line "Exec=velto" "Icon=com.velto.app" "StartupWMClass=com.velto.app")
     message(FATAL_ERROR "the desktop entry lacks ${line}")
   endif()
 endforeach()
+# Without a display the window gives up right after its module has loaded, with its own text;
+# a module the program cannot find would say so instead.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+                        ASAN_OPTIONS=detect_leaks=0 ${prefix}/bin/velto
+                RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE window_error)
+if(NOT window_error MATCHES "velto: cannot open a window: no display")
+  message(FATAL_ERROR "the installed program did not reach its window module: ${window_error}")
+endif()
 file(REMOVE_RECURSE ${prefix})

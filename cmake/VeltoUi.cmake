@@ -69,3 +69,6 @@ add_custom_command(
 # there looks one up.
 add_library(velto_ui_assets OBJECT ${PROJECT_SOURCE_DIR}/src/lib/assets/ui_assets.cpp ${ui_asset_table})
 target_link_libraries(velto_ui_assets PUBLIC ZLIB::ZLIB velto_core)
+# Built like the core: it goes into the window module.
+set_target_properties(velto_ui_assets PROPERTIES POSITION_INDEPENDENT_CODE ON
+                      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

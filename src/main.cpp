@@ -10,7 +10,7 @@
 #include "mcp/headless.hpp"
 #include "mcp/state.hpp"
 #ifndef _WIN32
-#include "shell/gtk/desktop_app.hpp"
+#include "desktop_loader.hpp"
 #endif
 
 namespace {
@@ -65,9 +65,7 @@ int main(int argc, char** argv) {
     std::cerr << "velto: this build has no window yet; use `velto invoke`\n";
     return 1;
 #else
-    velto::shell::DesktopOptions options;
-    options.automation = !args.empty();
-    return velto::shell::run_desktop(argc, argv, options);
+    return velto::run_desktop_module(argc, argv, !args.empty());
 #endif
   }
   if (args[0] == "--help" || args[0] == "-h") {

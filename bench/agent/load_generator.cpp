@@ -39,7 +39,12 @@ struct Totals {
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(asio::io_context& io, const std::string& request, Totals& totals)
-      : socket_(io), request_(request), totals_(totals) {}
+      : socket_(io), request_(request), totals_(totals) {
+    // Beast reads as much as the buffer has room for, at least 512 bytes: a buffer that never
+    // grows (the parser empties it) would read a large answer 512 bytes at a time and measure
+    // this program's system calls instead of the server.
+    buffer_.reserve(64 * 1024);
+  }
 
   void start(const tcp::endpoint& server) {
     socket_.async_connect(server, [self = shared_from_this()](beast::error_code error) {

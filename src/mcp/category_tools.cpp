@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "json/writer.hpp"
 #include "mcp/tools.hpp"
 
 namespace velto::mcp {
@@ -24,20 +25,20 @@ std::optional<std::size_t> find_category(const std::vector<ProjectCategory>& cat
 
 }  // namespace
 
-ToolOutcome list_categories(AppConfig document, Host&, const json&) {
+ToolText list_categories(const AppConfig& document, const json&) {
   json categories = json::array();
   for (const ProjectCategory& category : document.categories) {
     categories.push_back(category_summary(document, category));
   }
-  return json{{"categories", std::move(categories)}};
+  return velto::json::write_compact(json{{"categories", std::move(categories)}});
 }
 
-ToolOutcome list_editors(AppConfig document, Host&, const json&) {
+ToolText list_editors(const AppConfig& document, const json&) {
   json editors = json::array();
   for (const EditorPreset& editor : document.editors) {
     editors.push_back(editor_summary(document, editor));
   }
-  return json{{"editors", std::move(editors)}};
+  return velto::json::write_compact(json{{"editors", std::move(editors)}});
 }
 
 ToolOutcome create_category(AppConfig document, Host& host, const json& arguments) {

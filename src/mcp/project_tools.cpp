@@ -44,18 +44,27 @@ bool identified_by_more_than_name(const json& arguments) {
 
 }  // namespace
 
-ToolOutcome list_projects(AppConfig document, Host&, const json&) {
-  json projects = json::array();
+ToolText list_projects(const AppConfig& document, const json&) {
+  velto::json::Writer out(velto::json::Writer::Layout::Compact);
+  // About 300 bytes a project; one allocation for the usual document.
+  out.text().reserve(64 + document.projects.size() * 512);
+  out.begin_object();
+  out.key("projects");
+  out.begin_array();
   for (const Project& project : document.projects) {
-    projects.push_back(project_summary(document, project));
+    write_project(out, document, project, ProjectFields::Summary);
   }
-  return json{{"projects", std::move(projects)}};
+  out.end_array();
+  out.end_object();
+  return out.take();
 }
 
-ToolOutcome get_project(AppConfig document, Host&, const json& arguments) {
+ToolText get_project(const AppConfig& document, const json& arguments) {
   const auto index = find_project(document.projects, arguments);
   if (!index) return fail(std::string(kProjectNotFound));
-  return project_detail(document, document.projects[*index]);
+  velto::json::Writer out(velto::json::Writer::Layout::Compact);
+  write_project(out, document, document.projects[*index], ProjectFields::Detail);
+  return out.take();
 }
 
 ToolOutcome create_project(AppConfig document, Host& host, const json& arguments) {

@@ -26,50 +26,73 @@ constexpr std::string_view kInstructions =
 
 struct NamedTool {
   std::string_view name;
-  Tool run;
+  ReadingTool read = nullptr;
+  ChangingTool change = nullptr;
 };
 
 constexpr std::array<NamedTool, 11> kTools = {{
-    {"list_projects", list_projects},
-    {"get_project", get_project},
-    {"list_categories", list_categories},
-    {"list_editors", list_editors},
-    {"create_category", create_category},
-    {"update_category", update_category},
-    {"delete_category", delete_category},
-    {"move_project_to_category", move_project_to_category},
-    {"create_project", create_project},
-    {"update_project", update_project},
-    {"delete_project", delete_project},
+    {"list_projects", list_projects, nullptr},
+    {"get_project", get_project, nullptr},
+    {"list_categories", list_categories, nullptr},
+    {"list_editors", list_editors, nullptr},
+    {"create_category", nullptr, create_category},
+    {"update_category", nullptr, update_category},
+    {"delete_category", nullptr, delete_category},
+    {"move_project_to_category", nullptr, move_project_to_category},
+    {"create_project", nullptr, create_project},
+    {"update_project", nullptr, update_project},
+    {"delete_project", nullptr, delete_project},
 }};
 
-// The result of a tools/call request as compact JSON text.
-std::string call_tool_result_text(Host& host, const json& request) {
-  const auto params = request.find("params");
-  std::string name;
-  json arguments = json::object();
-  if (params->is_object()) {
-    if (const auto found = params->find("name"); found != params->end() && found->is_string()) {
-      name = found->get<std::string>();
-    }
-    if (const auto found = params->find("arguments"); found != params->end()) arguments = *found;
-  }
-  ToolOutcome outcome = call_tool(host, name, arguments);
-  return outcome ? tool_success_text(outcome.value())
-                 : velto::json::write_compact(tool_failure(outcome.error()));
+// The content and structured content of a tool's value, given as compact text: the value is
+// written once, and its indented layout is derived from that text already escaped.
+void write_tool_success(velto::json::Writer& out, std::string_view structured) {
+  out.begin_object();
+  out.key("content");
+  out.begin_array();
+  out.begin_object();
+  out.key("text");
+  out.indented_string(structured);
+  out.key("type");
+  out.string("text");
+  out.end_object();
+  out.end_array();
+  out.key("isError");
+  out.boolean(false);
+  out.key("structuredContent");
+  out.compact_value(structured);
+  out.end_object();
 }
 
-std::string rpc_result_text(const json& id, std::string_view result) {
-  velto::json::Writer writer(velto::json::Writer::Layout::Compact);
-  writer.begin_object();
-  writer.key("id");
-  writer.value(id);
-  writer.key("jsonrpc");
-  writer.string("2.0");
-  writer.key("result");
-  writer.compact_value(result);
-  writer.end_object();
-  return writer.take();
+// A tools/call response, written straight to text around the tool's own text.
+std::string tools_call_response(Host& host, const json& id, const json& request) {
+  static const json kNoArguments = json::object();
+  const auto params = request.find("params");
+  std::string_view name;
+  const json* arguments = &kNoArguments;
+  if (params->is_object()) {
+    if (const auto found = params->find("name"); found != params->end() && found->is_string()) {
+      name = found->get_ref<const std::string&>();
+    }
+    if (const auto found = params->find("arguments"); found != params->end()) arguments = &*found;
+  }
+  const ToolText outcome = call_tool_text(host, name, *arguments);
+  velto::json::Writer out(velto::json::Writer::Layout::Compact);
+  // The indented copy of a value takes up to about three times its compact length.
+  if (outcome) out.text().reserve(outcome.value().size() * 4 + 256);
+  out.begin_object();
+  out.key("id");
+  out.value(id);
+  out.key("jsonrpc");
+  out.string("2.0");
+  out.key("result");
+  if (outcome) {
+    write_tool_success(out, outcome.value());
+  } else {
+    out.value(tool_failure(outcome.error()));
+  }
+  out.end_object();
+  return out.take();
 }
 
 json text_content(std::string_view text) {
@@ -96,25 +119,9 @@ json rpc_error(const json& id, int code, std::string_view message) {
 }
 
 std::string tool_success_text(const json& value) {
-  const std::string structured = velto::json::write_compact(value);
-  velto::json::Writer writer(velto::json::Writer::Layout::Compact);
-  writer.text().reserve(structured.size() * 3);
-  writer.begin_object();
-  writer.key("content");
-  writer.begin_array();
-  writer.begin_object();
-  writer.key("text");
-  writer.indented_string(structured);
-  writer.key("type");
-  writer.string("text");
-  writer.end_object();
-  writer.end_array();
-  writer.key("isError");
-  writer.boolean(false);
-  writer.key("structuredContent");
-  writer.compact_value(structured);
-  writer.end_object();
-  return writer.take();
+  velto::json::Writer out(velto::json::Writer::Layout::Compact);
+  write_tool_success(out, velto::json::write_compact(value));
+  return out.take();
 }
 
 json tool_success(const json& value) {
@@ -132,13 +139,23 @@ json initialize_result() {
               {"instructions", kInstructions}};
 }
 
-ToolOutcome call_tool(Host& host, std::string_view name, const json& arguments) {
-  auto document = load_config(host);
+ToolText call_tool_text(Host& host, std::string_view name, const json& arguments) {
+  auto document = load_shared_config(host);
   if (!document) return document.failure();
   for (const NamedTool& tool : kTools) {
-    if (tool.name == name) return tool.run(std::move(document.value()), host, arguments);
+    if (tool.name != name) continue;
+    if (tool.read != nullptr) return tool.read(*document.value(), arguments);
+    ToolOutcome outcome = tool.change(AppConfig(*document.value()), host, arguments);
+    if (!outcome) return outcome.failure();
+    return velto::json::write_compact(outcome.value());
   }
   return fail("Unknown tool: " + std::string(name));
+}
+
+ToolOutcome call_tool(Host& host, std::string_view name, const json& arguments) {
+  auto text = call_tool_text(host, name, arguments);
+  if (!text) return text.failure();
+  return velto::json::parse_value(text.value()).value();
 }
 
 std::string answer_rpc(Host& host, const json& request) {
@@ -156,7 +173,7 @@ std::string answer_rpc(Host& host, const json& request) {
     if (!request.contains("params")) {
       return velto::json::write_compact(rpc_error(id, kInvalidParams, "Missing params"));
     }
-    return rpc_result_text(id, call_tool_result_text(host, request));
+    return tools_call_response(host, id, request);
   }
   return velto::json::write_compact(rpc_error(id, kMethodNotFound, "Method not found"));
 }

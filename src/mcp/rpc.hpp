@@ -20,15 +20,15 @@ nlohmann::json rpc_error(const nlohmann::json& id, int code, std::string_view me
 
 // A tool's outcome in the shape agents read: the value as indented text and as structured
 // content, or the failure text marked as an error.
-// Written straight to text: the value is written once, and its indented layout is derived from
-// that compact text already escaped, instead of writing it again and escaping the copy.
 std::string tool_success_text(const nlohmann::json& value);
 nlohmann::json tool_success(const nlohmann::json& value);
 nlohmann::json tool_failure(std::string_view text);
 
 nlohmann::json initialize_result();
 
-// Loads the document afresh and runs the named tool on it.
+// Loads the document afresh and runs the named tool on it; the value as compact text, or read
+// back as a value.
+ToolText call_tool_text(Host& host, std::string_view name, const nlohmann::json& arguments);
 ToolOutcome call_tool(Host& host, std::string_view name, const nlohmann::json& arguments);
 
 // One request that carries an `id` member in, its response out. Sessions do not exist: every

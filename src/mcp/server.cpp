@@ -230,6 +230,10 @@ void McpServer::Impl::accept() {
       return;
     }
     ++connections;
+    // Answers go out whole at once; waiting for the client's acknowledgement of the previous
+    // segment (Nagle) only delays the tail of a large answer.
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
     std::make_shared<Session>(*this, std::move(socket))->start();
     accept();
   });

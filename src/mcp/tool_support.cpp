@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "config/store.hpp"
+#include "json/value.hpp"
 #include "support/environment.hpp"
 
 namespace velto::mcp {
@@ -44,15 +45,6 @@ std::size_t sequence_length(unsigned char lead) {
   if ((lead & 0xE0) == 0xC0) return 2;
   if ((lead & 0xF0) == 0xE0) return 3;
   return 4;
-}
-
-json editor_value(const EditorPreset& editor) {
-  json::object_t value;
-  value.emplace("args", editor.args);
-  value.emplace("command", editor.command);
-  value.emplace("id", editor.id);
-  value.emplace("name", editor.name);
-  return value;
 }
 
 const EditorPreset* find_editor(const AppConfig& document, const std::optional<std::string>& id) {
@@ -220,41 +212,76 @@ Resolved resolve_editor(const AppConfig& document, const json& arguments) {
   return resolve_reference(document.editors, arguments, "editorId", "editorName", "Editor");
 }
 
-json project_detail(const AppConfig& document, const Project& project) {
-  json detail = project_summary(document, project);
-  detail["description"] = project.description;
-  return detail;
-}
-
-// Built member by member into the object's own map: list_projects makes one per project on
-// every call, and nlohmann's initializer lists copy every member once more.
-json project_summary(const AppConfig& document, const Project& project) {
-  json::object_t category;
+void write_project(velto::json::Writer& out, const AppConfig& document, const Project& project,
+                   ProjectFields fields) {
+  out.begin_object();
+  out.key("category");
+  out.begin_object();
+  out.key("id");
   if (const ProjectCategory* found = find_category(document, project.category_id)) {
-    category.emplace("id", found->id);
-    category.emplace("name", found->name);
+    out.string(found->id);
+    out.key("name");
+    out.string(found->name);
   } else {
-    category.emplace("id", nullptr);
-    category.emplace("name", kUncategorized);
+    out.null();
+    out.key("name");
+    out.string(kUncategorized);
   }
-  json::array_t commands;
-  commands.reserve(project.presets.size());
+  out.end_object();
+  out.key("commands");
+  out.begin_array();
   for (const LaunchPreset& preset : project.presets) {
-    json::object_t command;
-    command.emplace("command", preset.command);
-    command.emplace("name", preset.name);
-    commands.emplace_back(std::move(command));
+    out.begin_object();
+    out.key("command");
+    out.string(preset.command);
+    out.key("name");
+    out.string(preset.name);
+    out.end_object();
   }
+  out.end_array();
+  if (fields == ProjectFields::Detail) {
+    out.key("description");
+    out.string(project.description);
+  }
+  out.key("editor");
   const EditorPreset* editor = find_editor(document, project.editor_id);
   if (editor == nullptr) editor = find_editor(document, document.default_editor_id);
-  json::object_t summary;
-  summary.emplace("category", std::move(category));
-  summary.emplace("commands", std::move(commands));
-  summary.emplace("editor", editor ? editor_value(*editor) : json(nullptr));
-  summary.emplace("id", project.id);
-  summary.emplace("name", project.title);
-  summary.emplace("path", project.path);
-  return summary;
+  if (editor == nullptr) {
+    out.null();
+  } else {
+    out.begin_object();
+    out.key("args");
+    out.begin_array();
+    for (const std::string& arg : editor->args)
+      out.string(arg);
+    out.end_array();
+    out.key("command");
+    out.string(editor->command);
+    out.key("id");
+    out.string(editor->id);
+    out.key("name");
+    out.string(editor->name);
+    out.end_object();
+  }
+  out.key("id");
+  out.string(project.id);
+  out.key("name");
+  out.string(project.title);
+  out.key("path");
+  out.string(project.path);
+  out.end_object();
+}
+
+json project_detail(const AppConfig& document, const Project& project) {
+  velto::json::Writer out(velto::json::Writer::Layout::Compact);
+  write_project(out, document, project, ProjectFields::Detail);
+  return velto::json::parse_value(out.text()).value();
+}
+
+json project_summary(const AppConfig& document, const Project& project) {
+  velto::json::Writer out(velto::json::Writer::Layout::Compact);
+  write_project(out, document, project, ProjectFields::Summary);
+  return velto::json::parse_value(out.text()).value();
 }
 
 json category_summary(const AppConfig& document, const ProjectCategory& category) {

@@ -10,12 +10,15 @@
 
 #include "config/document.hpp"
 #include "host.hpp"
+#include "json/writer.hpp"
 #include "support/result.hpp"
 
 namespace velto::mcp {
 
 // What a tool answers: a JSON value, or a failure text the agent reads.
 using ToolOutcome = Result<nlohmann::json>;
+// The same, with the value as compact JSON text.
+using ToolText = Result<std::string>;
 
 // --- Reading arguments. Arguments that are not an object have no members.
 
@@ -54,6 +57,11 @@ Resolved resolve_editor(const AppConfig& document, const nlohmann::json& argumen
 
 // --- Descriptions the tools answer with.
 
+// A project as agents see it: the summary, and the detail that adds its description. Written
+// straight to text, since list_projects writes every project on every call.
+enum class ProjectFields { Summary, Detail };
+void write_project(velto::json::Writer& out, const AppConfig& document, const Project& project,
+                   ProjectFields fields);
 nlohmann::json project_detail(const AppConfig& document, const Project& project);
 nlohmann::json project_summary(const AppConfig& document, const Project& project);
 nlohmann::json category_summary(const AppConfig& document, const ProjectCategory& category);

@@ -32,7 +32,8 @@ std::string drain(int fd) {
   return text;
 }
 
-Outcome run_velto(const std::vector<std::string>& args, const fs::path& config_home) {
+Outcome run_program(const fs::path& program, const std::vector<std::string>& args,
+                    const fs::path& config_home) {
   int out_pipe[2], err_pipe[2];
   EXPECT_EQ(pipe(out_pipe), 0);
   EXPECT_EQ(pipe(err_pipe), 0);
@@ -43,11 +44,11 @@ Outcome run_velto(const std::vector<std::string>& args, const fs::path& config_h
     close(out_pipe[0]);
     close(err_pipe[0]);
     setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(VELTO_BINARY)};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args)
       argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    execv(VELTO_BINARY, argv.data());
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(out_pipe[1]);
@@ -60,6 +61,10 @@ Outcome run_velto(const std::vector<std::string>& args, const fs::path& config_h
   waitpid(child, &status, 0);
   outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return outcome;
+}
+
+Outcome run_velto(const std::vector<std::string>& args, const fs::path& config_home) {
+  return run_program(VELTO_BINARY, args, config_home);
 }
 
 TEST(VeltoInvoke, RunsCommandsAgainstTheUsersConfiguration) {
@@ -118,6 +123,26 @@ TEST(VeltoInvoke, VersionAndHelp) {
   const Outcome wrong = run_velto({"--bogus"}, home.path());
   EXPECT_EQ(wrong.exit_code, 2);
   EXPECT_NE(wrong.err.find("unknown option --bogus"), std::string::npos);
+}
+
+// The window lives in a module beside the program; a copy of the program without it must say
+// so instead of failing somewhere inside the loader, and must still serve everything else.
+TEST(VeltoInvoke, WithoutItsWindowModuleTheProgramSaysWhatIsMissing) {
+  testing::TemporaryFolder home;
+  const fs::path program = home.path() / "velto";
+  fs::copy_file(VELTO_BINARY, program);
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--automation"}}) {
+    const Outcome window = run_program(program, args, home.path());
+    EXPECT_EQ(window.exit_code, 1);
+    EXPECT_NE(window.err.find("cannot open a window: the window module velto_window.so is not "
+                              "installed (looked for " +
+                              (home.path() / "velto_window.so").string()),
+              std::string::npos)
+        << window.err;
+  }
+  const Outcome version = run_program(program, {"--version"}, home.path());
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "1.0.1\n");
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ TEST(JsonWriter, QuotedIndentedLayoutMatchesWritingItAgain) {
       R"({"controls":"\u0000\u0001\b\t\n\f\r\u001f\u007f","keys:with,brackets[]{}":"[{,:}]"})",
       R"({"ünï":"项目 😀 \u2028","z":[1,-0,1.0,100.0,1e-7,true,false,null]})",
       R"({"deep":[{"x":[{"y":[{"z":"\"\\"}]}]}],"empty":"","n":[0]})",
+      R"(["0123456789abcdef0123456789abcdef","abcdefgh\"ijklmnop\\qrstu\nvwxyz","1234567\"8"])",
+      R"([[[[[[[[[[[[[[[[[[[[["twenty-one levels, deeper than one run of blanks"]]]]]]]]]]]]]]]]]]]]])",
   };
   for (const char* text : values) {
     const Json value = parse(text);
@@ -36,6 +38,22 @@ TEST(JsonWriter, QuotedIndentedLayoutMatchesWritingItAgain) {
     std::string derived;
     json::append_quoted_indented(derived, json::write_compact(value));
     EXPECT_EQ(derived, expected) << text;
+  }
+}
+
+// Strings are checked eight bytes at a time: an escape at any place, before, inside or after
+// a block, in strings shorter and longer than one block, is written as the library writes it.
+TEST(JsonWriter, QuotingFindsEscapesAtEveryPosition) {
+  for (const char special : {'"', '\\', '\n', '\x01', '\x1f', '\x7f'}) {
+    for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 21u}) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string text(length, 'a');
+        text[at] = special;
+        std::string quoted;
+        json::append_quoted(quoted, text);
+        EXPECT_EQ(quoted, Json(text).dump()) << int(special) << " at " << at << " of " << length;
+      }
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "config/store.hpp"
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -16,6 +17,7 @@ namespace {
 constexpr const char* kParseFailedPrefix = "配置文件解析失败: ";
 constexpr const char* kUnreadableSourcePrefix = "无法读取文件: ";
 constexpr const char* kInvalidSourcePrefix = "配置文件格式不正确: ";
+constexpr const char* kNotUtf8 = "stream did not contain valid UTF-8";
 
 bool path_exists(const std::filesystem::path& path) {
   std::error_code error;
@@ -46,22 +48,24 @@ Status write_document(const std::filesystem::path& file, const AppConfig& config
 }
 
 // Agents read the document many times a second and it seldom changes between their calls: the
-// last text that parsed is kept with its document, so the same text is not parsed again.
-Result<AppConfig> parse_document_once(const std::string& text) {
+// last text that parsed is kept with its document, so the same text is neither checked nor
+// parsed again, and readers share that one document instead of copying it.
+Result<std::shared_ptr<const AppConfig>> parse_document_once(std::string text) {
   static std::mutex mutex;
   static std::string last_text;
-  static std::optional<AppConfig> last_document;
+  static std::shared_ptr<const AppConfig> last_document;
   {
     const std::lock_guard lock(mutex);
-    if (last_document && last_text == text) return *last_document;
+    if (last_document && last_text == text) return last_document;
   }
+  if (!is_valid_utf8(text)) return fail(kNotUtf8);
   auto config = parse_document(text);
-  if (config) {
-    const std::lock_guard lock(mutex);
-    last_text = text;
-    last_document = config.value();
-  }
-  return config;
+  if (!config) return fail(kParseFailedPrefix + config.error());
+  auto document = std::make_shared<const AppConfig>(std::move(config.value()));
+  const std::lock_guard lock(mutex);
+  last_text = std::move(text);
+  last_document = document;
+  return document;
 }
 
 }  // namespace
@@ -69,7 +73,7 @@ Result<AppConfig> parse_document_once(const std::string& text) {
 Result<std::string> read_text_file(const std::filesystem::path& path) {
   auto bytes = read_file(path);
   if (!bytes) return bytes;
-  if (!is_valid_utf8(bytes.value())) return fail("stream did not contain valid UTF-8");
+  if (!is_valid_utf8(bytes.value())) return fail(kNotUtf8);
   return bytes;
 }
 
@@ -82,15 +86,22 @@ Result<std::filesystem::path> config_path(const Host& host) {
   return folder.value() / "velto.json";
 }
 
-Result<AppConfig> load_config(const Host& host) {
+Result<std::shared_ptr<const AppConfig>> load_shared_config(const Host& host) {
   auto path = config_path(host);
   if (!path) return path.failure();
-  if (!path_exists(path.value())) return default_document();
-  auto text = read_text_file(path.value());
-  if (!text) return text.failure();
-  auto config = parse_document_once(text.value());
-  if (!config) return fail(kParseFailedPrefix + config.error());
-  return config;
+  if (!path_exists(path.value())) {
+    static const auto defaults = std::make_shared<const AppConfig>(default_document());
+    return defaults;
+  }
+  auto bytes = read_file(path.value());
+  if (!bytes) return bytes.failure();
+  return parse_document_once(std::move(bytes.value()));
+}
+
+Result<AppConfig> load_config(const Host& host) {
+  auto document = load_shared_config(host);
+  if (!document) return document.failure();
+  return AppConfig(*document.value());
 }
 
 Status save_config(const Host& host, const AppConfig& config) {

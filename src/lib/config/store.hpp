@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,13 +12,17 @@
 
 namespace velto {
 
-// The file holds the one copy of the document; nothing here caches it, so the window and the
-// agent server always see each other's saves.
+// The file holds the one copy of the document: every load reads it afresh, so the window and
+// the agent server always see each other's saves. (The last text read is kept with its parsed
+// document only to skip parsing the very same text again.)
 
 // Where velto.json lives; creates the configuration folder on the way.
 Result<std::filesystem::path> config_path(const Host& host);
 
 Result<AppConfig> load_config(const Host& host);
+// The same document, read-only and possibly shared with other loads of the same file text: for
+// readers that change nothing and need no copy of their own.
+Result<std::shared_ptr<const AppConfig>> load_shared_config(const Host& host);
 Status save_config(const Host& host, const AppConfig& config);
 Status export_config(const Host& host, const std::string& target_path);
 Result<AppConfig> import_config(const Host& host, const std::string& source_path);

@@ -46,7 +46,9 @@ class Writer {
 
   bool indented_;
   bool after_key_ = false;
-  std::vector<bool> has_members_;  // one entry per open container
+  // One flag per open container, 1 once it has a member: a string holds the usual depths
+  // without allocating.
+  std::string has_members_;
   std::string out_;
 };
 

@@ -59,19 +59,25 @@ Result<std::string> read_file(const std::filesystem::path& path) {
   if (fd.get() < 0) return last_os_failure();
   struct stat info {};
   std::string bytes;
+  // Read straight into the text: one byte more than the file's size finds its end, and a file
+  // that grew meanwhile makes room for itself.
+  std::size_t room = 4096;
   if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) {
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    room = static_cast<std::size_t>(info.st_size) + 1;
   }
-  char buffer[65536];
+  std::size_t filled = 0;
+  bytes.resize(room);
   for (;;) {
-    const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t count = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
     if (count < 0) {
       if (errno == EINTR) continue;
       return last_os_failure();
     }
     if (count == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(count));
+    filled += static_cast<std::size_t>(count);
   }
+  bytes.resize(filled);
   return bytes;
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+
+// The window and everything it links (GTK, WebKitGTK and their ~170 libraries) live in a module
+// of their own that `velto` loads only when a window opens, so the agent server and `invoke`
+// start small. This is the one function the module exports; a plain C signature keeps the
+// boundary free of C++ types and exceptions.
+
+extern "C" {
+
+// Opens the Velto window and runs until it is closed; returns the process's exit code.
+// `automation` non-zero lets WebKitWebDriver drive the window.
+using VeltoRunDesktop = int (*)(int argc, char** argv, int automation);
+}
+
+namespace velto::shell {
+
+inline constexpr const char* kRunDesktopSymbol = "velto_run_desktop";
+
+}  // namespace velto::shell
