@@ -1,6 +1,6 @@
 import { rectSortingStrategy, SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { FolderPlus, Plus, SearchX } from "lucide-react";
-import { memo, useMemo, useRef, useState, type RefObject } from "react";
+import { memo, useMemo, useRef, useState } from "react";
 import { primaryButton } from "../components/buttons";
 import { useTranslator } from "../i18n/useTranslator";
 import type { Project } from "../state/types";
@@ -68,7 +68,7 @@ interface ProjectAreaProps {
   mode: ViewMode;
   searching: boolean;
   /** The board's scrolling content area, whose view decides which cards are drawn. */
-  scroller: RefObject<HTMLElement | null>;
+  scroller: HTMLElement | null;
   draggedProjectId: string | null;
 }
 

@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useRef, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import { useTranslator } from "../i18n/useTranslator";
 import { useApp } from "../state/appContext";
 import { BoardActionsContext } from "./boardActions";
@@ -14,7 +14,7 @@ import { useFolderDropImporter } from "./useFolderDropImporter";
 
 /** The whole main window: sidebar, header and the selected entry's projects. */
 export function ProjectBoard() {
-  const { config, loading } = useApp();
+  const { config } = useApp();
   const translator = useTranslator();
   const { language, t } = translator;
   const [search, setSearch] = useState("");
@@ -24,7 +24,9 @@ export function ProjectBoard() {
   const [nameDialog, setNameDialog] = useState<CategoryNameRequest | null>(null);
   const [deleteCategoryId, setDeleteCategoryId] = useState<string | null>(null);
   const [draggedProjectId, setDraggedProjectId] = useState<string | null>(null);
-  const contentRef = useRef<HTMLDivElement>(null);
+  // Held as state, not a ref: the board may mount with its cards, whose windowing must find the
+  // scrolling area in the same commit, before an ancestor's ref would be attached.
+  const [content, setContent] = useState<HTMLDivElement | null>(null);
   const actions = useBoardActionHandlers();
   useFolderDropImporter(selection, translator);
 
@@ -44,7 +46,7 @@ export function ProjectBoard() {
         draggedProjectId={draggedProjectId}
         onDraggedProject={setDraggedProjectId}
       >
-        <div className="flex h-screen overflow-hidden bg-window text-foreground" aria-busy={loading}>
+        <div className="flex h-screen overflow-hidden bg-window text-foreground">
           <Sidebar selection={selection} onSelect={setSelection} projectDragging={draggedProjectId !== null} onMenu={setMenu} />
           <main className="relative my-2 mr-2 min-w-0 flex-1 overflow-hidden rounded-2xl border bg-card shadow-[0_1px_3px_rgba(15,23,42,0.05)] dark:bg-[#1c1c1c]">
             <BoardHeader
@@ -55,12 +57,12 @@ export function ProjectBoard() {
               viewMode={viewMode}
               onViewMode={setViewMode}
             />
-            <div ref={contentRef} className="h-full overflow-y-auto px-6 pt-[8rem] pb-6" data-testid="board-content">
+            <div ref={setContent} className="h-full overflow-y-auto px-6 pt-[8rem] pb-6" data-testid="board-content">
               <ProjectArea
                 projects={visible}
                 mode={viewMode}
                 searching={search !== ""}
-                scroller={contentRef}
+                scroller={content}
                 draggedProjectId={draggedProjectId}
               />
             </div>

@@ -1,5 +1,5 @@
-import { useLayoutEffect, useReducer, useRef, useState, useSyncExternalStore, type RefObject } from "react";
-import { settledView, windowRange, type ItemRange, type MeasuredView, type WindowLayout } from "./windowing";
+import { useEffect, useLayoutEffect, useReducer, useRef, useState, useSyncExternalStore, type RefObject } from "react";
+import { overscanPixels, settledView, windowRange, type ItemRange, type MeasuredView, type WindowLayout } from "./windowing";
 
 // The card grid has one column below a window width of 48rem, two from there, three from 80rem.
 const twoColumns = "(min-width: 48rem)";
@@ -68,29 +68,43 @@ export function useItemHeight(list: RefObject<HTMLElement | null>, estimate: num
  * when the range moves; a new layout (a search, a new document) is placed against the last view.
  */
 export function useWindowRange(
-  scroller: RefObject<HTMLElement | null>,
+  scroller: HTMLElement | null,
   list: RefObject<HTMLElement | null>,
   layout: WindowLayout,
 ): ItemRange {
   const view = useRef<MeasuredView>({ scrollTop: 0, viewportHeight: window.innerHeight, listTop: 0, below: 0 });
   const [, redraw] = useReducer((count: number) => count + 1, 0);
-  const range = windowRange(settledView(view.current, layout), layout);
-  const shown = useRef({ layout, range });
+  // The first frame draws only what is in view, so the window shows its cards sooner; the
+  // margin beyond the view follows once that frame is on screen.
+  const [overscan, setOverscan] = useState(0);
+  const range = windowRange(settledView(view.current, layout), layout, overscan);
+  const shown = useRef({ layout, range, overscan });
 
   useLayoutEffect(() => {
-    shown.current = { layout, range };
+    shown.current = { layout, range, overscan };
   });
 
+  useEffect(() => {
+    let timer = 0;
+    const frame = requestAnimationFrame(() => {
+      timer = window.setTimeout(() => setOverscan(overscanPixels));
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, []);
+
   useLayoutEffect(() => {
-    const area = scroller.current;
+    const area = scroller;
     const items = list.current;
     if (!area || !items) return;
     const read = () => {
       const listTop = items.getBoundingClientRect().top - area.getBoundingClientRect().top - area.clientTop + area.scrollTop;
       const below = area.scrollHeight - listTop - items.offsetHeight;
       view.current = { scrollTop: area.scrollTop, viewportHeight: area.clientHeight, listTop, below };
-      const { layout: current, range: drawn } = shown.current;
-      const next = windowRange(settledView(view.current, current), current);
+      const { layout: current, range: drawn, overscan: margin } = shown.current;
+      const next = windowRange(settledView(view.current, current), current, margin);
       if (next.start !== drawn.start || next.end !== drawn.end) redraw();
     };
     read();
