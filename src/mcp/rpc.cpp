@@ -118,14 +118,10 @@ json rpc_error(const json& id, int code, std::string_view message) {
   return json{{"error", {{"code", code}, {"message", message}}}, {"id", id}, {"jsonrpc", "2.0"}};
 }
 
-std::string tool_success_text(const json& value) {
+json tool_success(const json& value) {
   velto::json::Writer out(velto::json::Writer::Layout::Compact);
   write_tool_success(out, velto::json::write_compact(value));
-  return out.take();
-}
-
-json tool_success(const json& value) {
-  return velto::json::parse_value(tool_success_text(value)).value();
+  return velto::json::parse_value(out.text()).value();
 }
 
 json tool_failure(std::string_view text) {

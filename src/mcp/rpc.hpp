@@ -20,7 +20,6 @@ nlohmann::json rpc_error(const nlohmann::json& id, int code, std::string_view me
 
 // A tool's outcome in the shape agents read: the value as indented text and as structured
 // content, or the failure text marked as an error.
-std::string tool_success_text(const nlohmann::json& value);
 nlohmann::json tool_success(const nlohmann::json& value);
 nlohmann::json tool_failure(std::string_view text);
 
