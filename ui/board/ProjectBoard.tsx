@@ -48,7 +48,7 @@ export function ProjectBoard() {
       >
         <div className="flex h-screen overflow-hidden bg-window text-foreground">
           <Sidebar selection={selection} onSelect={setSelection} projectDragging={draggedProjectId !== null} onMenu={setMenu} />
-          <main className="relative my-2 mr-2 min-w-0 flex-1 overflow-hidden rounded-2xl border bg-card shadow-[0_1px_3px_rgba(15,23,42,0.05)] dark:bg-[#1c1c1c]">
+          <main className="relative my-2 mr-2 min-w-0 flex-1 overflow-hidden rounded-2xl border bg-card dark:bg-[#1c1c1c]">
             <BoardHeader
               selection={selection}
               title={headerTitle(language, config.categories, selection, visible.length)}

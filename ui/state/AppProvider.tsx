@@ -7,6 +7,7 @@ import { normalizeLanguage } from "../appearance/normalize";
 import { AppContext, LanguageContext, type AppState, type UpdateOptions } from "./appContext";
 import { loadConfig, saveConfig } from "./commands";
 import { defaultConfig } from "./defaults";
+import { takeEarlyLoad } from "./earlyLoad";
 import { errorText } from "./errors";
 import { normalizeConfig } from "./normalize";
 import { detectPlatform, detectWindowsVersion } from "./platform";
@@ -49,7 +50,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
 
   const refresh = useCallback(async () => {
     try {
-      const loaded = normalizeConfig(await loadConfig());
+      const loaded = normalizeConfig(await (takeEarlyLoad() ?? loadConfig()));
       loadedRef.current = true;
       setLoadError(null);
       publish(loaded);
