@@ -12,7 +12,7 @@ export function ProjectIconTile({ project, size }: { project: Project; size: "ca
       aria-hidden
       data-icon={icon?.value ?? ""}
       style={{ backgroundColor: background }}
-      className={`flex shrink-0 items-center justify-center text-white shadow-[inset_0_0_0_1px_rgba(255,255,255,0.14),0_1px_2px_rgba(15,23,42,0.12)] ${
+      className={`flex shrink-0 items-center justify-center text-white shadow-[inset_0_0_0_1px_rgba(255,255,255,0.14),0_1px_0_rgba(15,23,42,0.12)] ${
         size === "card" ? "size-11 rounded-xl" : "size-10 rounded-[0.625rem]"
       }`}
     >
