@@ -9,7 +9,7 @@ import { promisify } from "node:util";
 
 import type { WebDriver } from "selenium-webdriver";
 
-import { dragSourceBinary, startWindowLab, type WindowLab } from "./window_session.ts";
+import { childrenOf, dragSourceBinary, startWindowLab, type WindowLab } from "./window_session.ts";
 
 type Settled = { ok: true; value: unknown } | { ok: false; error: unknown };
 
@@ -113,6 +113,17 @@ describe("the Velto window under automation", () => {
     assert.deepEqual(inner, [1400, 860]);
     assert.deepEqual(await inPage(driver, "return window.__VELTO__.getVersion();"), { ok: true, value: "1.0.1" });
     await waitForText(driver, "Stored Project");
+  });
+
+  test("runs its page without JavaScriptCore's optimising tier", async () => {
+    const [velto] = await lab.windowProcesses();
+    const pageProcesses: string[][] = [];
+    for (const child of await childrenOf(velto!)) {
+      if ((await readFile(`/proc/${child}/comm`, "utf8")).startsWith("WebKitWebProces")) {
+        pageProcesses.push((await readFile(`/proc/${child}/environ`, "utf8")).split("\0").filter((entry) => entry.startsWith("JSC_")));
+      }
+    }
+    assert.deepEqual(pageProcesses, [["JSC_useDFGJIT=0"]]);
   });
 
   test("keeps its minimum size", async () => {

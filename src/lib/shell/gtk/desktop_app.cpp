@@ -20,6 +20,7 @@ namespace velto::shell {
 namespace {
 
 constexpr const char* kScheme = "velto";
+constexpr const char* kOptimisingTierVariable = "JSC_useDFGJIT";
 
 WebKitWebContext* create_web_context(bool automation) {
   WebKitWebContext* context;
@@ -79,8 +80,15 @@ int run_desktop(int argc, char** argv, const DesktopOptions& options) {
   const auto stored = load_config(*host);
   const bool dark = stored && stored.value().appearance.color_mode == "dark";
 
+  // The page is interface code: JavaScriptCore's optimising tier made no keystroke or redraw
+  // measurably faster, yet its compiled code and compiler heaps cost the page's process some
+  // 12 MB. The web process takes the setting from the environment it is started with; the
+  // programs Velto launches later must not inherit it, and a value the user set is kept.
+  const bool tier_chosen_by_user = g_getenv(kOptimisingTierVariable) != nullptr;
+  if (!tier_chosen_by_user) g_setenv(kOptimisingTierVariable, "0", TRUE);
   auto* window = new ShellWindow(*host, mcp_state, context, dark, options.automation);
   window->show();
+  if (!tier_chosen_by_user) g_unsetenv(kOptimisingTierVariable);
 
   // Started once the window exists, as the application's setup step.
   mcp::start_mcp_server(host, mcp_state, *ports);
