@@ -1,22 +1,12 @@
 import { ProjectBoard } from "./board/ProjectBoard";
 import { LoadErrorBanner } from "./components/LoadErrorBanner";
 import { Toaster } from "./components/Toaster";
-import { AppProvider } from "./state/AppProvider";
-import { useApp } from "./state/appContext";
+import { AppProvider, type AppProviderProps } from "./state/AppProvider";
 
-/**
- * The board appears once the first load has settled: drawn from the defaults first, it would
- * flash an empty board and make the window lay out and paint everything twice on start-up.
- */
-function BoardOnceLoaded() {
-  const { loading } = useApp();
-  return loading ? null : <ProjectBoard />;
-}
-
-export function App() {
+export function App({ firstLoad, takeMissedUpdate }: Omit<AppProviderProps, "children">) {
   return (
-    <AppProvider>
-      <BoardOnceLoaded />
+    <AppProvider firstLoad={firstLoad} takeMissedUpdate={takeMissedUpdate}>
+      <ProjectBoard />
       <LoadErrorBanner />
       <Toaster />
     </AppProvider>

@@ -2,12 +2,14 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./assets/styles.css";
 import { App } from "./App";
-import { startEarlyLoad } from "./state/earlyLoad";
+import { startFirstLoad } from "./state/firstLoad";
 
-startEarlyLoad();
-
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
+const firstLoad = startFirstLoad();
+const root = createRoot(document.getElementById("root")!);
+void firstLoad.answer.then((answer) =>
+  root.render(
+    <StrictMode>
+      <App firstLoad={answer} takeMissedUpdate={firstLoad.takeMissedUpdate} />
+    </StrictMode>,
+  ),
 );

@@ -7,29 +7,35 @@ import { normalizeLanguage } from "../appearance/normalize";
 import { AppContext, LanguageContext, type AppState, type UpdateOptions } from "./appContext";
 import { loadConfig, saveConfig } from "./commands";
 import { defaultConfig } from "./defaults";
-import { takeEarlyLoad } from "./earlyLoad";
 import { errorText } from "./errors";
+import { configUpdatedEvent, type FirstLoad } from "./firstLoad";
 import { normalizeConfig } from "./normalize";
 import { detectPlatform, detectWindowsVersion } from "./platform";
 import { shareUnchanged } from "./shareUnchanged";
 import type { AppConfig, Project, WindowsVersion } from "./types";
 
-export const configUpdatedEvent = "velto-config-updated";
-
 /** Why a save is refused while no load has succeeded. */
 export const savesHeldMessage = "配置尚未成功加载，为避免覆盖配置文件，暂不保存";
 
-export function AppProvider({ children }: { children: ReactNode }) {
-  const [config, setConfig] = useState<AppConfig>(() => normalizeConfig(defaultConfig()));
-  const [loading, setLoading] = useState(true);
-  const [loadError, setLoadError] = useState<string | null>(null);
+export interface AppProviderProps {
+  /** The holder starts from the first load's outcome, so the first commit shows the board. */
+  firstLoad: FirstLoad;
+  /** Whether an agent's change may be missing from the first load (see startFirstLoad). */
+  takeMissedUpdate(): boolean;
+  children: ReactNode;
+}
+
+export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProviderProps) {
+  const [config, setConfig] = useState<AppConfig>(() => normalizeConfig(firstLoad.ok ? firstLoad.config : defaultConfig()));
+  const [loadError, setLoadError] = useState<string | null>(() => (firstLoad.ok ? null : errorText(firstLoad.error)));
   const [windowsVersion, setWindowsVersion] = useState<WindowsVersion>("windows-11");
 
   // Async operations read the document as it is when they run, not as it was when they began.
   const configRef = useRef(config);
   // Saves wait for a successful load: writing the document on screen over a file that failed to
-  // load (or has not loaded yet) would replace the user's stored cards with the defaults.
-  const loadedRef = useRef(false);
+  // load would replace the user's stored cards with the defaults.
+  const loadedRef = useRef(firstLoad.ok);
+  const firstFailureShown = useRef(false);
 
   const notify = useCallback(
     (kind: "success" | "error", key: TranslationKey, params?: TranslationParams) => {
@@ -50,7 +56,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
 
   const refresh = useCallback(async () => {
     try {
-      const loaded = normalizeConfig(await (takeEarlyLoad() ?? loadConfig()));
+      const loaded = normalizeConfig(await loadConfig());
       loadedRef.current = true;
       setLoadError(null);
       publish(loaded);
@@ -58,8 +64,6 @@ export function AppProvider({ children }: { children: ReactNode }) {
       loadedRef.current = false;
       setLoadError(errorText(error));
       notify("error", "loadConfigFailed", { error: errorText(error) });
-    } finally {
-      setLoading(false);
     }
   }, [notify, publish]);
 
@@ -105,8 +109,10 @@ export function AppProvider({ children }: { children: ReactNode }) {
   );
 
   useEffect(() => {
-    void refresh();
-  }, [refresh]);
+    if (firstLoad.ok || firstFailureShown.current) return;
+    firstFailureShown.current = true;
+    notify("error", "loadConfigFailed", { error: errorText(firstLoad.error) });
+  }, [firstLoad, notify]);
 
   useEffect(() => {
     if (detectPlatform() !== "windows") return;
@@ -121,10 +127,12 @@ export function AppProvider({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     if (!isDesktopApp()) return;
-    return listen(configUpdatedEvent, () => {
+    const stop = listen(configUpdatedEvent, () => {
       void refresh();
     });
-  }, [refresh]);
+    if (takeMissedUpdate()) void refresh();
+    return stop;
+  }, [refresh, takeMissedUpdate]);
 
   // Before paint, so a stored dark mode or accent never shows a frame of the previous one.
   useLayoutEffect(() => {
@@ -134,7 +142,6 @@ export function AppProvider({ children }: { children: ReactNode }) {
   const state = useMemo<AppState>(
     () => ({
       config,
-      loading,
       loadError,
       windowsVersion,
       updateConfig,
@@ -143,7 +150,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
       deleteProject,
       refresh,
     }),
-    [config, loading, loadError, windowsVersion, updateConfig, addProject, updateProject, deleteProject, refresh],
+    [config, loadError, windowsVersion, updateConfig, addProject, updateProject, deleteProject, refresh],
   );
 
   return (

@@ -10,8 +10,6 @@ export interface UpdateOptions {
 export interface AppState {
   /** The held document, always normalised. */
   config: AppConfig;
-  /** True until the first load attempt has ended, successfully or not. */
-  loading: boolean;
   /**
    * The text of the last load's failure, or null once a load has succeeded. While set, saves are
    * held back so that the unreadable file is not replaced by the document on screen.
