@@ -71,12 +71,14 @@ export function applyAppearance(
   const normalized = normalizeAppearance(appearance);
   const dark = normalized.colorMode === "dark";
   const properties = Object.entries(appearanceProperties(normalized, windowsVersion, platform));
-  const changes =
-    root.classList.contains("dark") !== dark ||
-    properties.some(([property, value]) => root.style.getPropertyValue(property) !== value);
-  if (changes) pauseTransitionsForAFrame(root.ownerDocument);
+  const changed = properties.filter(([property, value]) => root.style.getPropertyValue(property) !== value);
+  // The first application comes before the screens have been styled, so nothing can fade yet;
+  // pausing would only restyle the whole page once more when the pause ends.
+  const first = root.style.getPropertyValue("--app-font-family") === "";
+  if (!first && (root.classList.contains("dark") !== dark || changed.length > 0)) pauseTransitionsForAFrame(root.ownerDocument);
+  // Only what differs is written: an unchanged value would still make the page restyle itself.
   root.classList.toggle("dark", dark);
-  root.lang = normalized.language;
-  for (const [property, value] of properties) root.style.setProperty(property, value);
+  if (root.lang !== normalized.language) root.lang = normalized.language;
+  for (const [property, value] of changed) root.style.setProperty(property, value);
   if (isDesktopApp()) colorNativeWindow(windowBackgroundColor(normalized.colorMode, windowsVersion, platform));
 }

@@ -134,11 +134,6 @@ export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProvid
     return stop;
   }, [refresh, takeMissedUpdate]);
 
-  // Before paint, so a stored dark mode or accent never shows a frame of the previous one.
-  useLayoutEffect(() => {
-    applyAppearance(config.appearance, windowsVersion);
-  }, [config, windowsVersion]);
-
   const state = useMemo<AppState>(
     () => ({
       config,
@@ -155,7 +150,23 @@ export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProvid
 
   return (
     <AppContext.Provider value={state}>
-      <LanguageContext.Provider value={normalizeLanguage(config.appearance.language)}>{children}</LanguageContext.Provider>
+      <LanguageContext.Provider value={normalizeLanguage(config.appearance.language)}>
+        <AppliedAppearance appearance={config.appearance} windowsVersion={windowsVersion} />
+        {children}
+      </LanguageContext.Provider>
     </AppContext.Provider>
   );
+}
+
+/**
+ * Applies the appearance before paint, so a stored dark mode or accent never shows a frame of
+ * the previous one. As the holder's first child it does so before the screens below measure
+ * anything in the same commit: their first layout already has the stored font and language, and
+ * the page is not laid out twice.
+ */
+function AppliedAppearance({ appearance, windowsVersion }: { appearance: AppConfig["appearance"]; windowsVersion: WindowsVersion }) {
+  useLayoutEffect(() => {
+    applyAppearance(appearance, windowsVersion);
+  }, [appearance, windowsVersion]);
+  return null;
 }
