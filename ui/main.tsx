@@ -1,15 +1,7 @@
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
 import "./assets/styles.css";
-import { App } from "./App";
 import { startFirstLoad } from "./state/firstLoad";
 
+// The stored document is asked for before the interface's code has been fetched and parsed,
+// so the answer travels meanwhile instead of after it.
 const firstLoad = startFirstLoad();
-const root = createRoot(document.getElementById("root")!);
-void firstLoad.answer.then((answer) =>
-  root.render(
-    <StrictMode>
-      <App firstLoad={answer} takeMissedUpdate={firstLoad.takeMissedUpdate} />
-    </StrictMode>,
-  ),
-);
+void import("./mount").then(({ mountApp }) => mountApp(firstLoad));
