@@ -42,7 +42,9 @@ const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
 
 function bundleFigures(dist) {
   const manifest = JSON.parse(readFileSync(join(dist, ".vite/manifest.json"), "utf8"));
-  // What index.html loads before the first render: the entry and its static imports.
+  // What index.html loads before the first render: the entry and its static imports, and the
+  // interface the entry imports once it has asked for the document (its own dynamic imports;
+  // those of later chunks, such as the icon set, are not waited for).
   const waitedFor = new Set();
   const visit = (key) => {
     const chunk = manifest[key];
@@ -52,6 +54,7 @@ function bundleFigures(dist) {
     for (const imported of chunk.imports ?? []) visit(imported);
   };
   visit("index.html");
+  for (const interfaceChunk of manifest["index.html"].dynamicImports ?? []) visit(interfaceChunk);
 
   const rows = filesUnder(dist).map((path) => {
     const bytes = readFileSync(path);
