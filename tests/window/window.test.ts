@@ -115,15 +115,29 @@ describe("the Velto window under automation", () => {
     await waitForText(driver, "Stored Project");
   });
 
-  test("runs its page without JavaScriptCore's optimising tier", async () => {
+  test("runs its page without JavaScriptCore's optimising tier, which programs it launches do not inherit", async () => {
+    const engineSettings = (environment: string) => environment.split("\0").filter((entry) => entry.startsWith("JSC_"));
     const [velto] = await lab.windowProcesses();
     const pageProcesses: string[][] = [];
     for (const child of await childrenOf(velto!)) {
       if ((await readFile(`/proc/${child}/comm`, "utf8")).startsWith("WebKitWebProces")) {
-        pageProcesses.push((await readFile(`/proc/${child}/environ`, "utf8")).split("\0").filter((entry) => entry.startsWith("JSC_")));
+        pageProcesses.push(engineSettings(await readFile(`/proc/${child}/environ`, "utf8")));
       }
     }
     assert.deepEqual(pageProcesses, [["JSC_useDFGJIT=0"]]);
+
+    const written = path.join(lab.root, "launched environment");
+    const launched = await invoke(driver, "open_in_editor", {
+      command: "/bin/sh",
+      args: ["-c", 'env -0 > "$1"', "sh", "{path}"],
+      path: written,
+    });
+    assert.deepEqual(launched, { ok: true, value: null });
+    const environment = await waitFor("the launched program's environment", async () => {
+      const text = await readFile(written, "utf8").catch(() => "");
+      return text.includes("HOME=") ? text : undefined;
+    });
+    assert.deepEqual(engineSettings(environment), []);
   });
 
   test("keeps its minimum size", async () => {

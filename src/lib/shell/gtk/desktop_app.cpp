@@ -57,6 +57,14 @@ std::optional<std::vector<std::uint16_t>> agent_ports(bool automation) {
 }  // namespace
 
 int run_desktop(int argc, char** argv, const DesktopOptions& options) {
+  // The page is interface code: JavaScriptCore's optimising tier made no keystroke or redraw
+  // measurably faster, yet its compiled code and compiler heaps cost the page's process some
+  // 12 MB. The web process takes the setting from the environment it is started with. It is set
+  // while the program is still single-threaded and taken out again once the page's process runs,
+  // so the programs Velto launches do not inherit it; a value the user set is kept.
+  const bool tier_chosen_by_user = g_getenv(kOptimisingTierVariable) != nullptr;
+  if (!tier_chosen_by_user) g_setenv(kOptimisingTierVariable, "0", TRUE);
+
   // The program name is the application identifier so the window matches its desktop entry.
   g_set_prgname("com.velto.app");
   gdk_set_program_class("com.velto.app");
@@ -80,12 +88,6 @@ int run_desktop(int argc, char** argv, const DesktopOptions& options) {
   const auto stored = load_config(*host);
   const bool dark = stored && stored.value().appearance.color_mode == "dark";
 
-  // The page is interface code: JavaScriptCore's optimising tier made no keystroke or redraw
-  // measurably faster, yet its compiled code and compiler heaps cost the page's process some
-  // 12 MB. The web process takes the setting from the environment it is started with; the
-  // programs Velto launches later must not inherit it, and a value the user set is kept.
-  const bool tier_chosen_by_user = g_getenv(kOptimisingTierVariable) != nullptr;
-  if (!tier_chosen_by_user) g_setenv(kOptimisingTierVariable, "0", TRUE);
   auto* window = new ShellWindow(*host, mcp_state, context, dark, options.automation);
   window->show();
   if (!tier_chosen_by_user) g_unsetenv(kOptimisingTierVariable);
