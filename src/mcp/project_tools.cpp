@@ -52,7 +52,7 @@ ToolText list_projects(const AppConfig& document, const json&) {
   out.key("projects");
   out.begin_array();
   for (const Project& project : document.projects) {
-    project_summary(out, document, project);
+    write_project(out, document, project, ProjectFields::Summary);
   }
   out.end_array();
   out.end_object();

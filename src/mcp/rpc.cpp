@@ -44,26 +44,6 @@ constexpr std::array<NamedTool, 11> kTools = {{
     {"delete_project", nullptr, delete_project},
 }};
 
-// The content and structured content of a tool's value, given as compact text: the value is
-// written once, and its indented layout is derived from that text already escaped.
-void write_tool_success(velto::json::Writer& out, std::string_view structured) {
-  out.begin_object();
-  out.key("content");
-  out.begin_array();
-  out.begin_object();
-  out.key("text");
-  out.indented_string(structured);
-  out.key("type");
-  out.string("text");
-  out.end_object();
-  out.end_array();
-  out.key("isError");
-  out.boolean(false);
-  out.key("structuredContent");
-  out.compact_value(structured);
-  out.end_object();
-}
-
 // A tools/call response, written straight to text around the tool's own text.
 std::string tools_call_response(Host& host, const json& id, const json& request) {
   static const json kNoArguments = json::object();
@@ -118,10 +98,22 @@ json rpc_error(const json& id, int code, std::string_view message) {
   return json{{"error", {{"code", code}, {"message", message}}}, {"id", id}, {"jsonrpc", "2.0"}};
 }
 
-json tool_success(const json& value) {
-  velto::json::Writer out(velto::json::Writer::Layout::Compact);
-  write_tool_success(out, velto::json::write_compact(value));
-  return velto::json::parse_value(out.text()).value();
+void write_tool_success(velto::json::Writer& out, std::string_view structured) {
+  out.begin_object();
+  out.key("content");
+  out.begin_array();
+  out.begin_object();
+  out.key("text");
+  out.indented_string(structured);
+  out.key("type");
+  out.string("text");
+  out.end_object();
+  out.end_array();
+  out.key("isError");
+  out.boolean(false);
+  out.key("structuredContent");
+  out.compact_value(structured);
+  out.end_object();
 }
 
 json tool_failure(std::string_view text) {
@@ -146,12 +138,6 @@ ToolText call_tool_text(Host& host, std::string_view name, const json& arguments
     return velto::json::write_compact(outcome.value());
   }
   return fail("Unknown tool: " + std::string(name));
-}
-
-ToolOutcome call_tool(Host& host, std::string_view name, const json& arguments) {
-  auto text = call_tool_text(host, name, arguments);
-  if (!text) return text.failure();
-  return velto::json::parse_value(text.value()).value();
 }
 
 std::string answer_rpc(Host& host, const json& request) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host.hpp"
+#include "json/writer.hpp"
 #include "mcp/tool_support.hpp"
 
 namespace velto::mcp {
@@ -20,15 +21,15 @@ nlohmann::json rpc_error(const nlohmann::json& id, int code, std::string_view me
 
 // A tool's outcome in the shape agents read: the value as indented text and as structured
 // content, or the failure text marked as an error.
-nlohmann::json tool_success(const nlohmann::json& value);
+// The success is written around the value's compact text: the value is written once, and its
+// indented layout is derived from that text already escaped.
+void write_tool_success(velto::json::Writer& out, std::string_view structured);
 nlohmann::json tool_failure(std::string_view text);
 
 nlohmann::json initialize_result();
 
-// Loads the document afresh and runs the named tool on it; the value as compact text, or read
-// back as a value.
+// Loads the document afresh and runs the named tool on it; the value as compact text.
 ToolText call_tool_text(Host& host, std::string_view name, const nlohmann::json& arguments);
-ToolOutcome call_tool(Host& host, std::string_view name, const nlohmann::json& arguments);
 
 // One request that carries an `id` member in, its response out. Sessions do not exist: every
 // request stands alone, and initialize is not required first.

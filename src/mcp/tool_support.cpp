@@ -272,10 +272,6 @@ void write_project(velto::json::Writer& out, const AppConfig& document, const Pr
   out.end_object();
 }
 
-void project_summary(velto::json::Writer& out, const AppConfig& document, const Project& project) {
-  write_project(out, document, project, ProjectFields::Summary);
-}
-
 json project_detail(const AppConfig& document, const Project& project) {
   velto::json::Writer out(velto::json::Writer::Layout::Compact);
   write_project(out, document, project, ProjectFields::Detail);

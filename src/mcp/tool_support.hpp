@@ -63,7 +63,6 @@ enum class ProjectFields { Summary, Detail };
 void write_project(velto::json::Writer& out, const AppConfig& document, const Project& project,
                    ProjectFields fields);
 nlohmann::json project_detail(const AppConfig& document, const Project& project);
-void project_summary(velto::json::Writer& out, const AppConfig& document, const Project& project);
 nlohmann::json category_summary(const AppConfig& document, const ProjectCategory& category);
 nlohmann::json editor_summary(const AppConfig& document, const EditorPreset& editor);
 

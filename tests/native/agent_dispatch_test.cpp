@@ -101,8 +101,10 @@ TEST(AgentDispatch, ToolFailuresFromTheStoreReachTheAgent) {
 
 TEST(AgentDispatch, ToolSuccessCarriesIndentedTextAndTheValue) {
   const Json value = parse(R"({"b":[1,{"d":null,"c":"x"}],"a":{},"e":[]})");
+  json::Writer out(json::Writer::Layout::Compact);
+  mcp::write_tool_success(out, json::write_compact(value));
   EXPECT_EQ(
-      json::write_compact(mcp::tool_success(value)),
+      out.text(),
       R"({"content":[{"text":"{\n  \"a\": {},\n  \"b\": [\n    1,\n    {\n      \"c\": \"x\",\n)"
       R"(      \"d\": null\n    }\n  ],\n  \"e\": []\n}","type":"text"}],"isError":false,)"
       R"("structuredContent":{"a":{},"b":[1,{"c":"x","d":null}],"e":[]}})");

@@ -6,6 +6,7 @@
 
 #include "agent_fixture.hpp"
 #include "config/store.hpp"
+#include "json/value.hpp"
 #include "mcp/rpc.hpp"
 #include "mcp/tool_support.hpp"
 
@@ -36,10 +37,17 @@ constexpr std::string_view kDocument = R"({
   "defaultEditorId": "e1"
 })";
 
+// A tool's value read back from the compact text it answered with.
+Result<Json> call_tool(AgentFolder& agent, std::string_view tool, const Json& arguments) {
+  auto text = mcp::call_tool_text(agent.host, tool, arguments);
+  if (!text) return text.failure();
+  return json::parse_value(text.value()).value();
+}
+
 // What a tool answered: its value as compact text (fresh ids as "<id>"), or "error: " and the
 // failure text.
 std::string run_tool(AgentFolder& agent, const std::string& tool, std::string_view arguments) {
-  auto outcome = mcp::call_tool(agent.host, tool, parse(arguments));
+  auto outcome = call_tool(agent, tool, parse(arguments));
   if (!outcome) return "error: " + outcome.error();
   return without_fresh_ids(json::write_compact(outcome.value()));
 }
@@ -180,8 +188,8 @@ TEST(AgentTools, CreatedProjectIsStoredWithFreshIdsAndAnnounced) {
   AgentFolder agent;
   agent.store(kDocument);
   auto outcome =
-      mcp::call_tool(agent.host, "create_project",
-                     parse(R"({"path":"/a/b","commands":[{"command":"x"},{"command":"y"}]})"));
+      call_tool(agent, "create_project",
+                parse(R"({"path":"/a/b","commands":[{"command":"x"},{"command":"y"}]})"));
   ASSERT_TRUE(outcome) << outcome.error();
   EXPECT_EQ(agent.host.events, std::vector<std::string>{"velto-config-updated"});
   auto stored = load_config(agent.host);
@@ -428,7 +436,7 @@ TEST(AgentTools, FailedSaveIsTheToolsFailureAndAnnouncesNothing) {
   std::filesystem::remove(agent.file());
   std::filesystem::create_directory(agent.file());
   std::filesystem::create_directory(agent.file() / "keep");
-  auto outcome = mcp::call_tool(agent.host, "create_category", parse(R"({"name":"X"})"));
+  auto outcome = call_tool(agent, "create_category", parse(R"({"name":"X"})"));
   ASSERT_FALSE(outcome);
   EXPECT_FALSE(outcome.error().empty());
   EXPECT_TRUE(agent.host.events.empty());
