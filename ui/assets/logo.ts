@@ -1,7 +1,9 @@
-import logoDarkUrl from "./logo-dark.svg";
-import logoLightUrl from "./logo-light.svg";
+// The logo is drawn inline from the files' own markup. As an <img>, WebKit would build a whole
+// SVG document, with a page of its own and the XML parser, for a 36 px mark on the first screen.
+import logoDarkMarkup from "./logo-dark.svg?raw";
+import logoLightMarkup from "./logo-light.svg?raw";
 
-/** The logo drawn for a colour mode: the light mark on the dark window and the dark one on light. */
-export function logoFor(colorMode: string): string {
-  return colorMode === "dark" ? logoLightUrl : logoDarkUrl;
+/** The logo's markup for a colour mode: the light mark on the dark window and the dark one on light. */
+export function logoMarkupFor(colorMode: string): string {
+  return colorMode === "dark" ? logoLightMarkup : logoDarkMarkup;
 }

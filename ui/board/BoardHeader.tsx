@@ -76,6 +76,8 @@ export function BoardHeader({ selection, title, search, onSearch, viewMode, onVi
       <div className="flex items-center gap-3">
         <label className="relative min-w-0 flex-1">
           <Search className="pointer-events-none absolute top-1/2 left-3 size-4 -translate-y-1/2 text-muted-foreground" aria-hidden />
+          {/* The engine's clear button is hidden outright: WebKit draws it from an SVG image and builds
+              a document of its own for it even while the field is empty. Escape still clears. */}
           <input
             type="search"
             value={search}
@@ -83,7 +85,7 @@ export function BoardHeader({ selection, title, search, onSearch, viewMode, onVi
             placeholder={t("searchProjects")}
             aria-label={t("searchProjects")}
             spellCheck={false}
-            className="h-9 w-full rounded-lg border bg-card pr-3 pl-9 text-sm shadow-xs outline-none transition-[border-color,box-shadow] placeholder:text-muted-foreground/80 focus:border-app-accent focus:ring-3 focus:ring-app-accent-soft dark:bg-white/[0.04] [&::-webkit-search-cancel-button]:appearance-none"
+            className="h-9 w-full rounded-lg border bg-card pr-3 pl-9 text-sm shadow-xs outline-none transition-[border-color,box-shadow] placeholder:text-muted-foreground/80 focus:border-app-accent focus:ring-3 focus:ring-app-accent-soft dark:bg-white/[0.04] [&::-webkit-search-cancel-button]:hidden"
           />
         </label>
         <ViewSwitch viewMode={viewMode} onViewMode={onViewMode} />

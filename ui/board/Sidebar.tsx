@@ -1,6 +1,6 @@
 import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { memo, useMemo, type MouseEvent } from "react";
-import { logoFor } from "../assets/logo";
+import { logoMarkupFor } from "../assets/logo";
 import { categoryDisplayName } from "../i18n/translate";
 import { useTranslator } from "../i18n/useTranslator";
 import { useApp } from "../state/appContext";
@@ -33,7 +33,11 @@ export const Sidebar = memo(function Sidebar({ selection, onSelect, projectDragg
   return (
     <aside className="flex w-[220px] shrink-0 flex-col pt-4 pb-3 pl-3 pr-2.5">
       <div className="flex items-center gap-2.5 px-1.5 pb-5">
-        <img src={logoFor(config.appearance.colorMode)} alt="" className="size-9 shrink-0 rounded-[0.625rem] shadow-sm" />
+        <span
+          aria-hidden
+          className="size-9 shrink-0 overflow-hidden rounded-[0.625rem] shadow-sm [&>svg]:size-full"
+          dangerouslySetInnerHTML={{ __html: logoMarkupFor(config.appearance.colorMode) }}
+        />
         <div className="min-w-0">
           <div className="text-[0.9375rem] leading-5 font-semibold tracking-[0.14em]">VELTO</div>
           <div className="truncate text-xs leading-4 text-muted-foreground">{t("localProjectLauncher")}</div>
