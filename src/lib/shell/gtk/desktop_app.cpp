@@ -65,6 +65,10 @@ int run_desktop(int argc, char** argv, const DesktopOptions& options) {
   const bool tier_chosen_by_user = g_getenv(kOptimisingTierVariable) != nullptr;
   if (!tier_chosen_by_user) g_setenv(kOptimisingTierVariable, "0", TRUE);
 
+  // This process's own JavaScriptCore only carries the page's messages to the shell; without
+  // its compilers it starts with about 1 MB less. Must be said before any context exists.
+  jsc_options_set_boolean(JSC_OPTIONS_USE_JIT, FALSE);
+
   // The program name is the application identifier so the window matches its desktop entry.
   g_set_prgname("com.velto.app");
   gdk_set_program_class("com.velto.app");
