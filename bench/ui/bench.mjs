@@ -56,10 +56,22 @@ function bundleFigures(dist) {
   visit("index.html");
   for (const interfaceChunk of manifest["index.html"].dynamicImports ?? []) visit(interfaceChunk);
 
-  const rows = filesUnder(dist).map((path) => {
+  const files = filesUnder(dist).map((path) => {
     const bytes = readFileSync(path);
     return { file: relative(dist, path), size: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length };
   });
+  // The icon drawings come in some seventy small chunks that load one by one as icons are drawn;
+  // they are listed as one line.
+  const iconDrawing = /^assets\/icons-\d+-[^/]+\.js$/;
+  const drawings = files.filter((row) => iconDrawing.test(row.file));
+  const rows = files.filter((row) => !iconDrawing.test(row.file));
+  if (drawings.length > 0) {
+    rows.push({
+      file: `assets/icons-*.js (${drawings.length} files)`,
+      size: drawings.reduce((total, row) => total + row.size, 0),
+      gzip: drawings.reduce((total, row) => total + row.gzip, 0),
+    });
+  }
   rows.sort((a, b) => b.size - a.size);
   console.log("Bundle (per file)");
   console.log(`  ${"file".padEnd(52)} ${"size".padStart(10)} ${"gzip".padStart(10)}  first render`);

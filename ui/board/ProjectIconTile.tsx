@@ -1,12 +1,12 @@
+import { Icon } from "lucide-react";
 import type { Project } from "../state/types";
 import { resolveProjectIcon } from "./projectIcons";
-import { useProjectIcons } from "./useProjectIcons";
+import { useIconDrawing, useIconValues } from "./useProjectIcons";
 
-/** The coloured tile with the project's icon; the glyph joins the colour once the set arrives. */
+/** The coloured tile with the project's icon; the glyph joins the colour once its drawing arrives. */
 export function ProjectIconTile({ project, size }: { project: Project; size: "card" | "list" }) {
-  const icons = useProjectIcons();
-  const { icon, background } = resolveProjectIcon(project, icons);
-  const Glyph = icon?.icon;
+  const { icon, background } = resolveProjectIcon(project, useIconValues());
+  const drawing = useIconDrawing(icon?.index);
   return (
     <div
       aria-hidden
@@ -16,7 +16,7 @@ export function ProjectIconTile({ project, size }: { project: Project; size: "ca
         size === "card" ? "size-11 rounded-xl" : "size-10 rounded-[0.625rem]"
       }`}
     >
-      {Glyph && <Glyph className={size === "card" ? "size-[1.3rem]" : "size-5"} strokeWidth={2} />}
+      {drawing && <Icon icon={drawing} className={size === "card" ? "size-[1.3rem]" : "size-5"} strokeWidth={2} />}
     </div>
   );
 }

@@ -1,26 +1,24 @@
 import { icons } from "lucide-react";
 import { describe, expect, it } from "vitest";
-import { buildProjectIcons, findIcon, iconLabel, iconValue, resolveProjectIcon, type IconComponent } from "./projectIcons";
+import { findIcon, iconValue, resolveProjectIcon } from "./projectIcons";
 
-const projectIcons = buildProjectIcons(icons as unknown as Record<string, IconComponent>);
+const values = Object.keys(icons)
+  .sort((a, b) => (a < b ? -1 : a > b ? 1 : 0))
+  .map(iconValue);
 
 describe("icon names", () => {
   it.each([
-    ["FolderOpen", "folder-open", "Folder Open"],
-    ["AArrowDown", "a-arrow-down", "A Arrow Down"],
-    ["Grid2x2", "grid2x2", "Grid2x2"],
-    ["ArrowDown01", "arrow-down01", "Arrow Down01"],
-    ["Bot", "bot", "Bot"],
-  ])("%s is stored as %s and labelled %s", (name, value, label) => {
+    ["FolderOpen", "folder-open"],
+    ["AArrowDown", "a-arrow-down"],
+    ["Grid2x2", "grid2x2"],
+    ["ArrowDown01", "arrow-down01"],
+    ["Bot", "bot"],
+  ])("%s is stored as %s", (name, value) => {
     expect(iconValue(name)).toBe(value);
-    expect(iconLabel(name)).toBe(label);
   });
 
-  it("lists every icon of the set once, in code-unit order, with unique values", () => {
-    expect(projectIcons.length).toBe(Object.keys(icons).length);
-    const names = projectIcons.map((entry) => entry.label.replaceAll(" ", ""));
-    expect(names).toEqual([...names].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0)));
-    expect(new Set(projectIcons.map((entry) => entry.value)).size).toBe(projectIcons.length);
+  it("gives every icon of the set a value of its own", () => {
+    expect(new Set(values).size).toBe(Object.keys(icons).length);
   });
 
   it.each([
@@ -30,12 +28,14 @@ describe("icon names", () => {
     ["", undefined],
     ["no-such-icon", undefined],
   ])("finds %j as %j", (stored, value) => {
-    expect(findIcon(projectIcons, stored)?.value).toBe(value);
+    const found = findIcon(values, stored);
+    expect(found?.value).toBe(value);
+    if (found) expect(values[found.index]).toBe(value);
   });
 });
 
 describe("resolveProjectIcon", () => {
-  const fallbackFor = (title: string) => resolveProjectIcon({ title, icon: "no-such-icon", iconColor: "" }, projectIcons);
+  const fallbackFor = (title: string) => resolveProjectIcon({ title, icon: "no-such-icon", iconColor: "" }, values);
 
   it.each([
     ["a named colour", "violet", "#8257f4"],
@@ -45,21 +45,22 @@ describe("resolveProjectIcon", () => {
     ["an unknown value: the colour from the title", "purple", fallbackFor("ab").background],
     ["a short hex: the colour from the title", "#abc", fallbackFor("ab").background],
   ])("takes %s", (_case, iconColor, background) => {
-    expect(resolveProjectIcon({ title: "ab", icon: "bot", iconColor }, projectIcons).background).toBe(background);
+    expect(resolveProjectIcon({ title: "ab", icon: "bot", iconColor }, values).background).toBe(background);
   });
 
   it("falls back by the sum of the title's code units", () => {
     // "ab" sums to 97 + 98 = 195: colour 195 % 9 = 6 (blue), icon 195 of the list.
     expect(fallbackFor("ab").background).toBe("#1288e8");
-    expect(fallbackFor("ab").icon).toBe(projectIcons[195 % projectIcons.length]);
+    const entry = (index: number) => ({ value: values[index], index });
+    expect(fallbackFor("ab").icon).toEqual(entry(195 % values.length));
     // An empty title sums to 0; a character outside the basic plane counts its first code unit once.
-    expect(fallbackFor("").icon).toBe(projectIcons[0]);
-    expect(fallbackFor("😀").icon).toBe(projectIcons[0xd83d % projectIcons.length]);
+    expect(fallbackFor("").icon).toEqual(entry(0));
+    expect(fallbackFor("😀").icon).toEqual(entry(0xd83d % values.length));
   });
 
   it("gives the same fallback to the same title and keeps a known icon", () => {
     expect(fallbackFor("Website")).toEqual(fallbackFor("Website"));
-    expect(resolveProjectIcon({ title: "x", icon: "folder-open", iconColor: "red" }, projectIcons).icon?.value).toBe(
+    expect(resolveProjectIcon({ title: "x", icon: "folder-open", iconColor: "red" }, values).icon?.value).toBe(
       "folder-open",
     );
   });

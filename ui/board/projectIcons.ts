@@ -1,20 +1,17 @@
-import type { ComponentType, SVGProps } from "react";
 import { isHexColor } from "../appearance/colors";
 import { themeColors } from "../appearance/theme";
 import type { TranslationKey } from "../i18n/tables";
 
 // Icon names as documents store them: the icon set's PascalCase names in kebab form.
 
-export type IconComponent = ComponentType<SVGProps<SVGSVGElement> & { size?: number | string; strokeWidth?: number | string }>;
-
+/** An icon of the set: its stored name and its place in the list. */
 export interface ProjectIcon {
   value: string;
-  label: string;
-  icon: IconComponent;
+  index: number;
 }
 
 // A run of capitals is split before its last capital when a lower-case letter follows
-// (AArrowDown -> A Arrow Down); a capital after a lower-case letter or digit starts a word.
+// (AArrowDown -> a-arrow-down); a capital after a lower-case letter or digit starts a word.
 function splitWords(pascalName: string): string[] {
   return pascalName
     .replace(/([A-Z]+)([A-Z][a-z])/g, "$1 $2")
@@ -26,21 +23,6 @@ export function iconValue(pascalName: string): string {
   return splitWords(pascalName).join("-").toLowerCase();
 }
 
-export function iconLabel(pascalName: string): string {
-  return splitWords(pascalName).join(" ");
-}
-
-function byCodeUnits(a: string, b: string): number {
-  return a < b ? -1 : a > b ? 1 : 0;
-}
-
-/** One entry per icon of the set, in the code-unit order of the PascalCase names. */
-export function buildProjectIcons(iconSet: Readonly<Record<string, IconComponent>>): ProjectIcon[] {
-  return Object.keys(iconSet)
-    .sort(byCodeUnits)
-    .map((name) => ({ value: iconValue(name), label: iconLabel(name), icon: iconSet[name]! }));
-}
-
 /**
  * Stored names looked up under another name. "terminal" shows the square terminal icon, the
  * one the name stood for when it was stored.
@@ -50,10 +32,19 @@ export const iconAliases: Readonly<Record<string, string>> = {
   terminal: "square-terminal",
 };
 
-export function findIcon(icons: readonly ProjectIcon[], name: string): ProjectIcon | undefined {
+const indexes = new WeakMap<readonly string[], ReadonlyMap<string, number>>();
+
+/** The icon a stored name stands for, among the set's values in list order. */
+export function findIcon(values: readonly string[], name: string): ProjectIcon | undefined {
   if (name === "") return undefined;
   const value = Object.hasOwn(iconAliases, name) ? iconAliases[name]! : name;
-  return icons.find((entry) => entry.value === value);
+  let index = indexes.get(values);
+  if (!index) {
+    index = new Map(values.map((entry, place) => [entry, place]));
+    indexes.set(values, index);
+  }
+  const place = index.get(value);
+  return place === undefined ? undefined : { value, index: place };
 }
 
 export interface IconColorChoice {
@@ -98,18 +89,20 @@ export interface ResolvedProjectIcon {
 }
 
 /**
- * What a project's tile shows. The colour needs no icon set, so `icons` may be null while the set
- * is loading; two projects with the same title get the same fallback icon and colour.
+ * What a project's tile shows, given the set's values in list order. The colour needs no icon
+ * set, so `values` may be null while the set is loading; two projects with the same title get the
+ * same fallback icon and colour.
  */
 export function resolveProjectIcon(
   project: { title: string; icon: string; iconColor: string },
-  icons: readonly ProjectIcon[] | null,
+  values: readonly string[] | null,
 ): ResolvedProjectIcon {
   const sum = titleSum(project.title);
   const fallbackColor = iconColorChoices[sum % iconColorChoices.length]!;
   const background = isHexColor(project.iconColor)
     ? project.iconColor
     : (findIconColor(project.iconColor)?.hex ?? fallbackColor.hex);
-  if (!icons || icons.length === 0) return { icon: undefined, background };
-  return { icon: findIcon(icons, project.icon) ?? icons[sum % icons.length], background };
+  if (!values || values.length === 0) return { icon: undefined, background };
+  const fallback = sum % values.length;
+  return { icon: findIcon(values, project.icon) ?? { value: values[fallback]!, index: fallback }, background };
 }

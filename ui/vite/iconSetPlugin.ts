@@ -1,11 +1,14 @@
 import type { Plugin } from "vite";
 
-// The icon set as compact data: each icon's drawing kept as JSON text and parsed only when the
-// icon is first drawn. Loading the library's 2,000-odd icon modules instead costs the web view
-// some 16 MB for components and arrays that a board shows a few dozen of.
+// The icon set as compact data: the names of all icons in one chunk, and the drawings, as JSON
+// text, in small chunks of their own that load when one of their icons is first drawn. A board
+// draws a few dozen of the 2,000-odd icons; the whole set loaded at once cost the web view about
+// 5 MB, and the library's own per-icon modules some 16 MB.
 
-const moduleId = "virtual:velto-icon-set";
-const resolvedId = `\0${moduleId}`;
+const setId = "virtual:velto-icon-set";
+const groupIdPrefix = "virtual:velto-icon-drawings/icons-";
+/** Icons per drawing chunk: about 10 KB of text each. */
+const drawingGroupSize = 32;
 
 interface IconModule {
   default: unknown;
@@ -42,14 +45,34 @@ export async function packedIconSet(): Promise<{ names: string[]; data: string[]
   return { names, data };
 }
 
+/** The drawings of one group, one JSON text per line (JSON text holds no raw line break). */
+function drawingGroupText(data: readonly string[], group: number): string {
+  return data.slice(group * drawingGroupSize, (group + 1) * drawingGroupSize).join("\n");
+}
+
 export function iconSetPlugin(): Plugin {
+  let packed: Promise<{ names: string[]; data: string[] }> | undefined;
+  const iconSet = () => (packed ??= packedIconSet());
   return {
     name: "velto-icon-set",
-    resolveId: (id) => (id === moduleId ? resolvedId : undefined),
+    resolveId: (id) => (id === setId || id.startsWith(groupIdPrefix) ? `\0${id}` : undefined),
     async load(id) {
-      if (id !== resolvedId) return undefined;
-      const { names, data } = await packedIconSet();
-      return `export const iconNames = ${JSON.stringify(names)};\nexport const iconData = ${JSON.stringify(data)};\n`;
+      if (id === `\0${setId}`) {
+        const { names } = await iconSet();
+        const groups = Math.ceil(names.length / drawingGroupSize);
+        const loaders = Array.from({ length: groups }, (_, group) => `() => import(${JSON.stringify(groupIdPrefix + group)})`);
+        return [
+          `export const iconNames = ${JSON.stringify(names)};`,
+          `export const drawingGroupSize = ${drawingGroupSize};`,
+          `export const drawingGroups = [${loaders.join(", ")}];`,
+        ].join("\n");
+      }
+      if (id.startsWith(`\0${groupIdPrefix}`)) {
+        const group = Number(id.slice(groupIdPrefix.length + 1));
+        const { data } = await iconSet();
+        return `export default ${JSON.stringify(drawingGroupText(data, group))};`;
+      }
+      return undefined;
     },
   };
 }
