@@ -15,5 +15,8 @@ export default defineConfig({
     target: "es2022",
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 1024,
+    // Chinese texts are written as escapes, so every chunk is ASCII: the engine keeps a script's
+    // source one byte per character then, not two (some 450 KB for the interface chunk).
+    rolldownOptions: { output: { charset: "ascii" } },
   },
 });
