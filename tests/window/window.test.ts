@@ -115,6 +115,20 @@ describe("the Velto window under automation", () => {
     await waitForText(driver, "Stored Project");
   });
 
+  test("gives X11 window managers the application icon", async () => {
+    const x11 = (program: string, ...args: string[]) =>
+      promisify(execFile)(program, args, { env: { ...process.env, DISPLAY: lab.env["DISPLAY"] } });
+    const { stdout: tree } = await x11("xwininfo", "-root", "-tree");
+    const window = /^\s*(0x[0-9a-f]+) .*\("com\.velto\.app" "Com\.velto\.app"\)/m.exec(tree)?.[1];
+    assert.ok(window, tree);
+    const { stdout } = await x11("xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON");
+    const [width, height, ...pixels] = stdout.slice(stdout.indexOf("=") + 1).split(",").map(Number);
+    assert.deepEqual([width, height, pixels.length], [128, 128, 128 * 128]);
+    const at = (x: number, y: number) => pixels[y * 128 + x]!.toString(16);
+    // A transparent corner, the blue square, the white V and the yellow dot.
+    assert.deepEqual([at(0, 0), at(20, 64), at(45, 50), at(64, 26)], ["0", "ff2f4bc7", "ffffffff", "ffffd43b"]);
+  });
+
   test("runs its page without JavaScriptCore's optimising tier, which programs it launches do not inherit", async () => {
     const engineSettings = (environment: string) => environment.split("\0").filter((entry) => entry.startsWith("JSC_"));
     const [velto] = await lab.windowProcesses();

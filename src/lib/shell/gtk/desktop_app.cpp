@@ -15,6 +15,7 @@
 #include "mcp/server.hpp"
 #include "shell/gtk/desktop_host.hpp"
 #include "shell/gtk/shell_window.hpp"
+#include "shell/gtk/window_icon.hpp"
 
 namespace velto::shell {
 namespace {
@@ -77,7 +78,9 @@ int run_desktop(int argc, char** argv, const DesktopOptions& options) {
     std::fprintf(stderr, "velto: cannot open a window: no display\n");
     return 1;
   }
-  gtk_window_set_default_icon_name("com.velto.app");
+  GdkPixbuf* icon = draw_window_icon(128);
+  gtk_window_set_default_icon(icon);
+  g_object_unref(icon);
   const auto ports = agent_ports(options.automation);
   if (!ports) {
     std::fprintf(stderr, "velto: VELTO_TEST_AGENT_PORT must be a port number from 0 to 65535\n");
