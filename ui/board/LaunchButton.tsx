@@ -1,5 +1,4 @@
 import { ChevronDown, Play } from "lucide-react";
-import { DropdownMenu } from "radix-ui";
 import { menuItem, menuPanel } from "../components/buttons";
 import { LazyDropdownMenu } from "../components/LazyDropdownMenu";
 import { useTranslator } from "../i18n/useTranslator";
@@ -38,14 +37,14 @@ export function LaunchButton({ project, size }: { project: Project; size: "card"
         align="end"
         sideOffset={6}
         contentClassName={menuPanel}
-      >
-        {choices.map((preset) => (
-          <DropdownMenu.Item key={preset.id} className={menuItem} onSelect={() => runLaunchPreset(project, preset)}>
-            <Play className="fill-current" aria-hidden />
-            <span className="truncate">{preset.name}</span>
-          </DropdownMenu.Item>
-        ))}
-      </LazyDropdownMenu>
+        itemClassName={menuItem}
+        items={choices.map((preset) => ({
+          key: preset.id,
+          icon: <Play className="fill-current" aria-hidden />,
+          label: <span className="truncate">{preset.name}</span>,
+          onSelect: () => runLaunchPreset(project, preset),
+        }))}
+      />
     </div>
   );
 }

@@ -1,7 +1,6 @@
 import { Code, Copy, EllipsisVertical, ExternalLink, FolderSearch, SlidersHorizontal } from "lucide-react";
-import { DropdownMenu } from "radix-ui";
 import { ghostIconButton, menuItem, menuPanel } from "../components/buttons";
-import { LazyDropdownMenu } from "../components/LazyDropdownMenu";
+import { LazyDropdownMenu, type DropdownMenuItem } from "../components/LazyDropdownMenu";
 import { useTranslator } from "../i18n/useTranslator";
 import type { Project } from "../state/types";
 import { useBoardActions } from "./boardActions";
@@ -10,6 +9,34 @@ import { useBoardActions } from "./boardActions";
 export function ProjectActionsMenu({ project, withEdit }: { project: Project; withEdit: boolean }) {
   const { t } = useTranslator();
   const actions = useBoardActions();
+  const items: DropdownMenuItem[] = [
+    ...(withEdit
+      ? [
+          {
+            key: "edit",
+            icon: <SlidersHorizontal aria-hidden />,
+            label: t("editProject"),
+            onSelect: () => actions.openProjectEditor(project),
+          },
+        ]
+      : []),
+    { key: "editor", icon: <Code aria-hidden />, label: t("openInEditor"), onSelect: () => actions.openProjectInEditor(project) },
+    {
+      key: "copy",
+      icon: <Copy aria-hidden />,
+      label: t("copyProjectPath"),
+      onSelect: () => actions.copyProjectPathToClipboard(project),
+    },
+    {
+      key: "reveal",
+      icon: <FolderSearch aria-hidden />,
+      label: t("revealInFolder"),
+      onSelect: () => actions.revealProjectFolder(project),
+    },
+    ...(project.url !== ""
+      ? [{ key: "url", icon: <ExternalLink aria-hidden />, label: t("openUrl"), onSelect: () => actions.openProjectUrl(project) }]
+      : []),
+  ];
   return (
     <LazyDropdownMenu
       triggerClassName={ghostIconButton}
@@ -19,31 +46,8 @@ export function ProjectActionsMenu({ project, withEdit }: { project: Project; wi
       align="end"
       sideOffset={4}
       contentClassName={`${menuPanel} min-w-[11rem]`}
-    >
-          {withEdit && (
-            <DropdownMenu.Item className={menuItem} onSelect={() => actions.openProjectEditor(project)}>
-              <SlidersHorizontal aria-hidden />
-              {t("editProject")}
-            </DropdownMenu.Item>
-          )}
-          <DropdownMenu.Item className={menuItem} onSelect={() => actions.openProjectInEditor(project)}>
-            <Code aria-hidden />
-            {t("openInEditor")}
-          </DropdownMenu.Item>
-          <DropdownMenu.Item className={menuItem} onSelect={() => actions.copyProjectPathToClipboard(project)}>
-            <Copy aria-hidden />
-            {t("copyProjectPath")}
-          </DropdownMenu.Item>
-          <DropdownMenu.Item className={menuItem} onSelect={() => actions.revealProjectFolder(project)}>
-            <FolderSearch aria-hidden />
-            {t("revealInFolder")}
-          </DropdownMenu.Item>
-          {project.url !== "" && (
-            <DropdownMenu.Item className={menuItem} onSelect={() => actions.openProjectUrl(project)}>
-              <ExternalLink aria-hidden />
-              {t("openUrl")}
-            </DropdownMenu.Item>
-          )}
-    </LazyDropdownMenu>
+      itemClassName={menuItem}
+      items={items}
+    />
   );
 }

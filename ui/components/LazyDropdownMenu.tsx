@@ -1,7 +1,13 @@
-import { DropdownMenu } from "radix-ui";
-import { useState, type KeyboardEvent, type PointerEvent, type ReactNode } from "react";
+import { lazy, Suspense, useState, type KeyboardEvent, type PointerEvent, type ReactNode } from "react";
 
-interface LazyDropdownMenuProps {
+export interface DropdownMenuItem {
+  key: string;
+  icon: ReactNode;
+  label: ReactNode;
+  onSelect(): void;
+}
+
+export interface DropdownMenuFrame {
   triggerClassName: string;
   triggerLabel: string;
   triggerTitle?: string;
@@ -10,55 +16,56 @@ interface LazyDropdownMenuProps {
   align: "start" | "end";
   sideOffset: number;
   contentClassName: string;
-  children: ReactNode;
+  itemClassName: string;
+  items: readonly DropdownMenuItem[];
 }
+
+// The menu machinery (Radix and its positioning) is a chunk of its own, fetched when a pointer
+// or the focus first comes near a trigger, so the window's first screen does not parse it.
+const loadPanel = () => import("./DropdownMenuPanel");
+const DropdownMenuPanel = lazy(loadPanel);
 
 /**
  * A dropdown menu whose machinery mounts on first use: a board shows thousands of these
- * triggers, and a plain button costs a fraction of a mounted menu.
+ * triggers, and a plain button costs a fraction of a mounted menu. The items are given as data,
+ * so nothing of the menu's code is needed before it first opens.
  */
-export function LazyDropdownMenu(props: LazyDropdownMenuProps) {
-  const { triggerClassName, triggerLabel, triggerTitle, disabled, trigger, align, sideOffset, contentClassName, children } = props;
+export function LazyDropdownMenu(props: DropdownMenuFrame) {
+  const { triggerClassName, triggerLabel, triggerTitle, disabled, trigger } = props;
   const [mounted, setMounted] = useState(false);
   const [open, setOpen] = useState(false);
   const openNow = () => {
     setMounted(true);
     setOpen(true);
   };
-  if (!mounted) {
-    return (
-      <button
-        type="button"
-        className={triggerClassName}
-        aria-label={triggerLabel}
-        title={triggerTitle}
-        aria-haspopup="menu"
-        aria-expanded={false}
-        disabled={disabled}
-        onPointerDown={(event: PointerEvent) => {
-          if (event.button === 0 && !event.ctrlKey) openNow();
-        }}
-        onKeyDown={(event: KeyboardEvent) => {
-          if (event.key === "Enter" || event.key === " " || event.key === "ArrowDown") {
-            event.preventDefault();
-            openNow();
-          }
-        }}
-      >
-        {trigger}
-      </button>
-    );
-  }
+  const plainTrigger = (
+    <button
+      type="button"
+      className={triggerClassName}
+      aria-label={triggerLabel}
+      title={triggerTitle}
+      aria-haspopup="menu"
+      aria-expanded={mounted && open}
+      disabled={disabled}
+      onPointerEnter={() => void loadPanel()}
+      onFocus={() => void loadPanel()}
+      onPointerDown={(event: PointerEvent) => {
+        if (event.button === 0 && !event.ctrlKey) openNow();
+      }}
+      onKeyDown={(event: KeyboardEvent) => {
+        if (event.key === "Enter" || event.key === " " || event.key === "ArrowDown") {
+          event.preventDefault();
+          openNow();
+        }
+      }}
+    >
+      {trigger}
+    </button>
+  );
+  if (!mounted) return plainTrigger;
   return (
-    <DropdownMenu.Root modal={false} open={open} onOpenChange={setOpen}>
-      <DropdownMenu.Trigger className={triggerClassName} aria-label={triggerLabel} title={triggerTitle} disabled={disabled}>
-        {trigger}
-      </DropdownMenu.Trigger>
-      <DropdownMenu.Portal>
-        <DropdownMenu.Content align={align} sideOffset={sideOffset} className={contentClassName}>
-          {children}
-        </DropdownMenu.Content>
-      </DropdownMenu.Portal>
-    </DropdownMenu.Root>
+    <Suspense fallback={plainTrigger}>
+      <DropdownMenuPanel {...props} open={open} onOpenChange={setOpen} />
+    </Suspense>
   );
 }

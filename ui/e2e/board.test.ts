@@ -145,8 +145,13 @@ describe("search and views", () => {
 
   it("offers the card menu items, the URL only where one is set, and the runnable presets", async () => {
     const { page, context } = await openBoard();
+    // A menu's code arrives with its first opening, so each menu is waited for.
+    const openedItems = async () => {
+      await page.getByRole("menu").waitFor();
+      return page.getByRole("menuitem").allInnerTexts();
+    };
     await projectCard(page, "p1").getByRole("button", { name: "More actions" }).click();
-    expect(await page.getByRole("menuitem").allInnerTexts()).toEqual([
+    expect(await openedItems()).toEqual([
       "Edit Project",
       "Open in editor",
       "Copy project path",
@@ -155,14 +160,14 @@ describe("search and views", () => {
     ]);
     await page.keyboard.press("Escape");
     await projectCard(page, "p2").getByRole("button", { name: "More actions" }).click();
-    expect(await page.getByRole("menuitem").allInnerTexts()).not.toContain("Open URL");
+    expect(await openedItems()).not.toContain("Open URL");
     await page.keyboard.press("Escape");
     // p1 has two runnable presets, p2 one, p3 a blank default command.
     const launch = (id: string) => projectCard(page, id).getByTestId("launch-button").getByRole("button");
     expect(await launch("p2").nth(1).isDisabled()).toBe(true);
     expect(await launch("p3").first().isDisabled()).toBe(true);
     await launch("p1").nth(1).click();
-    expect(await page.getByRole("menuitem").allInnerTexts()).toEqual(["Start", "Test"]);
+    expect(await openedItems()).toEqual(["Start", "Test"]);
     await context.close();
   });
 
