@@ -92,6 +92,9 @@ function ProjectGrid(props: GridProps) {
 
 // Heights of a card and a list row as drawn, used until the first one is measured.
 const estimatedHeight: Record<ViewMode, number> = { card: 184, list: 74 };
+// Where the list starts in the scrolling area (its 8rem top padding, under the header), until
+// the view is read: the first frame then draws only the rows the window shows.
+const estimatedListTop = 128;
 const gridGap = 16;
 
 interface WindowedProjectsProps extends GridProps {
@@ -111,7 +114,7 @@ function WindowedProjects({ projects, mode, columns, scroller, draggedProjectId 
   const gap = mode === "card" ? gridGap : 0;
   const stride = useItemHeight(listRef, estimatedHeight[mode]) + gap;
   const layout: WindowLayout = { count: projects.length, columns, stride, gap };
-  const range = useWindowRange(scroller, listRef, layout);
+  const range = useWindowRange(scroller, listRef, layout, estimatedListTop);
   const pinned = [draggedProjectId, focusedProjectId].map((id) => (id === null ? -1 : ids.indexOf(id)));
   const items = renderedIndices(range, pinned, projects.length).map((index) => {
     const project = projects[index]!;

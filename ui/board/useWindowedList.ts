@@ -66,13 +66,15 @@ export function useItemHeight(list: RefObject<HTMLElement | null>, estimate: num
  * The range of items within (or near) the view of the scrolling area. The view is read from the
  * page when the list appears and on every scroll and resize of the area, which draws again only
  * when the range moves; a new layout (a search, a new document) is placed against the last view.
+ * Until the first reading, the list is taken to start `estimatedListTop` pixels down the area.
  */
 export function useWindowRange(
   scroller: HTMLElement | null,
   list: RefObject<HTMLElement | null>,
   layout: WindowLayout,
+  estimatedListTop: number,
 ): ItemRange {
-  const view = useRef<MeasuredView>({ scrollTop: 0, viewportHeight: window.innerHeight, listTop: 0, below: 0 });
+  const view = useRef<MeasuredView>({ scrollTop: 0, viewportHeight: window.innerHeight, listTop: estimatedListTop, below: 0 });
   const [, redraw] = useReducer((count: number) => count + 1, 0);
   // The first frame draws only what is in view, so the window shows its cards sooner; the
   // margin beyond the view follows once that frame is on screen.
