@@ -24,6 +24,8 @@ export interface DropdownMenuFrame {
 // or the focus first comes near a trigger, so the window's first screen does not parse it.
 const loadPanel = () => import("./DropdownMenuPanel");
 const DropdownMenuPanel = lazy(loadPanel);
+// Fetching early is only a head start: a failed fetch shows when the menu opens.
+const fetchPanelEarly = () => void loadPanel().catch(() => undefined);
 
 /**
  * A dropdown menu whose machinery mounts on first use: a board shows thousands of these
@@ -47,8 +49,8 @@ export function LazyDropdownMenu(props: DropdownMenuFrame) {
       aria-haspopup="menu"
       aria-expanded={mounted && open}
       disabled={disabled}
-      onPointerEnter={() => void loadPanel()}
-      onFocus={() => void loadPanel()}
+      onPointerEnter={fetchPanelEarly}
+      onFocus={fetchPanelEarly}
       onPointerDown={(event: PointerEvent) => {
         if (event.button === 0 && !event.ctrlKey) openNow();
       }}
