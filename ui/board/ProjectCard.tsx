@@ -17,7 +17,7 @@ function Description({ project, lines }: { project: Project; lines: 1 | 2 }) {
   const empty = project.description === "";
   return (
     <p
-      className={`text-[0.8125rem] leading-5 ${empty ? "text-muted-foreground/70 italic" : "text-muted-foreground"} ${
+      className={`text-[0.8125rem] leading-5 ${empty ? "text-muted-foreground/70" : "text-muted-foreground"} ${
         lines === 2 ? "line-clamp-2 min-h-10 break-words" : "truncate"
       }`}
     >
