@@ -78,9 +78,10 @@ int run_desktop(int argc, char** argv, const DesktopOptions& options) {
     std::fprintf(stderr, "velto: cannot open a window: no display\n");
     return 1;
   }
-  GdkPixbuf* icon = draw_window_icon(128);
-  gtk_window_set_default_icon(icon);
-  g_object_unref(icon);
+  if (GdkPixbuf* icon = draw_window_icon(128)) {
+    gtk_window_set_default_icon(icon);
+    g_object_unref(icon);
+  }
   const auto ports = agent_ports(options.automation);
   if (!ports) {
     std::fprintf(stderr, "velto: VELTO_TEST_AGENT_PORT must be a port number from 0 to 65535\n");
