@@ -1,5 +1,5 @@
 import { ChevronDown, Play } from "lucide-react";
-import { menuItem, menuPanel } from "../components/buttons";
+import { menuPanel } from "../components/buttons";
 import { LazyDropdownMenu } from "../components/LazyDropdownMenu";
 import { useTranslator } from "../i18n/useTranslator";
 import type { LaunchPreset, Project } from "../state/types";
@@ -37,7 +37,6 @@ export function LaunchButton({ project, size }: { project: Project; size: "card"
         align="end"
         sideOffset={6}
         contentClassName={menuPanel}
-        itemClassName={menuItem}
         items={choices.map((preset) => ({
           key: preset.id,
           icon: <Play className="fill-current" aria-hidden />,

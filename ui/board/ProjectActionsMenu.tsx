@@ -1,5 +1,5 @@
 import { Code, Copy, EllipsisVertical, ExternalLink, FolderSearch, SlidersHorizontal } from "lucide-react";
-import { ghostIconButton, menuItem, menuPanel } from "../components/buttons";
+import { ghostIconButton, menuPanel } from "../components/buttons";
 import { LazyDropdownMenu, type DropdownMenuItem } from "../components/LazyDropdownMenu";
 import { useTranslator } from "../i18n/useTranslator";
 import type { Project } from "../state/types";
@@ -46,7 +46,6 @@ export function ProjectActionsMenu({ project, withEdit }: { project: Project; wi
       align="end"
       sideOffset={4}
       contentClassName={`${menuPanel} min-w-[11rem]`}
-      itemClassName={menuItem}
       items={items}
     />
   );

@@ -1,4 +1,5 @@
 import { DropdownMenu } from "radix-ui";
+import { menuItem } from "./buttons";
 import type { DropdownMenuFrame } from "./LazyDropdownMenu";
 
 /** The menu itself, in a chunk of its own: the trigger and, while open, its items. */
@@ -12,7 +13,7 @@ export default function DropdownMenuPanel(props: DropdownMenuFrame & { open: boo
       <DropdownMenu.Portal>
         <DropdownMenu.Content align={align} sideOffset={sideOffset} className={contentClassName}>
           {props.items.map((item) => (
-            <DropdownMenu.Item key={item.key} className={props.itemClassName} onSelect={item.onSelect}>
+            <DropdownMenu.Item key={item.key} className={menuItem} onSelect={item.onSelect}>
               {item.icon}
               {item.label}
             </DropdownMenu.Item>

@@ -16,7 +16,6 @@ export interface DropdownMenuFrame {
   align: "start" | "end";
   sideOffset: number;
   contentClassName: string;
-  itemClassName: string;
   items: readonly DropdownMenuItem[];
 }
 
