@@ -129,7 +129,7 @@ describe("the Velto window under automation", () => {
     assert.deepEqual([at(0, 0), at(20, 64), at(45, 50), at(64, 26)], ["0", "ff2f4bc7", "ffffffff", "ffffd43b"]);
   });
 
-  test("runs its page without JavaScriptCore's optimising tier, which programs it launches do not inherit", async () => {
+  test("runs its page with its own JavaScriptCore settings, which programs it launches do not inherit", async () => {
     const engineSettings = (environment: string) => environment.split("\0").filter((entry) => entry.startsWith("JSC_"));
     const [velto] = await lab.windowProcesses();
     const pageProcesses: string[][] = [];
@@ -138,7 +138,9 @@ describe("the Velto window under automation", () => {
         pageProcesses.push(engineSettings(await readFile(`/proc/${child}/environ`, "utf8")));
       }
     }
-    assert.deepEqual(pageProcesses, [["JSC_useDFGJIT=0"]]);
+    assert.deepEqual(pageProcesses.map((settings) => settings.sort()), [
+      ["JSC_thresholdForJITAfterWarmUp=16000", "JSC_thresholdForJITSoon=3200", "JSC_useDFGJIT=0"],
+    ]);
 
     const written = path.join(lab.root, "launched environment");
     const launched = await invoke(driver, "open_in_editor", {

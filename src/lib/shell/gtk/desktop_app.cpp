@@ -21,7 +21,33 @@ namespace velto::shell {
 namespace {
 
 constexpr const char* kScheme = "velto";
-constexpr const char* kOptimisingTierVariable = "JSC_useDFGJIT";
+
+// How the page's JavaScriptCore compiles, which the web process reads from the environment it is
+// started with. The page is interface code: the optimising tier made no keystroke or redraw
+// measurably faster, yet its compiled code and compiler heaps cost the page's process some 12 MB.
+// The baseline tier is kept, but takes a function only after 32 times the usual number of runs:
+// the code that a start runs a few hundred times stays interpreted (about 2 MB less), while the
+// code that renders many cards is still compiled within a keystroke or two.
+struct EngineSetting {
+  const char* variable;
+  const char* value;
+};
+constexpr EngineSetting kPageEngineSettings[] = {
+    {"JSC_useDFGJIT", "0"},
+    {"JSC_thresholdForJITAfterWarmUp", "16000"},
+    {"JSC_thresholdForJITSoon", "3200"},
+};
+
+// Sets the page's engine settings the user has not set, and answers which ones it set.
+std::vector<const char*> set_page_engine_settings() {
+  std::vector<const char*> set;
+  for (const auto& setting : kPageEngineSettings) {
+    if (g_getenv(setting.variable) != nullptr) continue;
+    g_setenv(setting.variable, setting.value, TRUE);
+    set.push_back(setting.variable);
+  }
+  return set;
+}
 
 WebKitWebContext* create_web_context(bool automation) {
   WebKitWebContext* context;
@@ -58,13 +84,9 @@ std::optional<std::vector<std::uint16_t>> agent_ports(bool automation) {
 }  // namespace
 
 int run_desktop(int argc, char** argv, const DesktopOptions& options) {
-  // The page is interface code: JavaScriptCore's optimising tier made no keystroke or redraw
-  // measurably faster, yet its compiled code and compiler heaps cost the page's process some
-  // 12 MB. The web process takes the setting from the environment it is started with. It is set
-  // while the program is still single-threaded and taken out again once the page's process runs,
-  // so the programs Velto launches do not inherit it; a value the user set is kept.
-  const bool tier_chosen_by_user = g_getenv(kOptimisingTierVariable) != nullptr;
-  if (!tier_chosen_by_user) g_setenv(kOptimisingTierVariable, "0", TRUE);
+  // Set while the program is still single-threaded and taken out again once the page's process
+  // runs, so the programs Velto launches do not inherit them; a value the user set is kept.
+  const std::vector<const char*> engine_settings = set_page_engine_settings();
 
   // This process's own JavaScriptCore only carries the page's messages to the shell; without
   // its compilers it starts with about 1 MB less. Must be said before any context exists.
@@ -98,7 +120,8 @@ int run_desktop(int argc, char** argv, const DesktopOptions& options) {
 
   auto* window = new ShellWindow(*host, mcp_state, context, dark, options.automation);
   window->show();
-  if (!tier_chosen_by_user) g_unsetenv(kOptimisingTierVariable);
+  for (const char* variable : engine_settings)
+    g_unsetenv(variable);
 
   // Started once the window exists, as the application's setup step.
   mcp::start_mcp_server(host, mcp_state, *ports);
