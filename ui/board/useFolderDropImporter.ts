@@ -1,5 +1,5 @@
 import { useEffect, useRef } from "react";
-import { toast } from "sonner";
+import { toast } from "../components/toast";
 import type { Translator } from "../i18n/useTranslator";
 import { isDesktopApp, onFileDrop } from "../shell";
 import { useApp } from "../state/appContext";

@@ -1,7 +1,7 @@
 import { CircleAlert, CircleCheck, Info } from "lucide-react";
-import type { CSSProperties } from "react";
-import { Toaster as SonnerToaster } from "sonner";
-import { useApp } from "../state/appContext";
+import { useEffect, type CSSProperties } from "react";
+import { toast as sonnerToast, Toaster as SonnerToaster } from "sonner";
+import { toasterListening } from "./toast";
 
 // Toasts take the popover colours of the current colour mode, whatever their kind; the icon
 // tells the kind.
@@ -19,8 +19,13 @@ const kindIcons = {
 
 const toastOptions = { className: "font-sans text-[13px]" };
 
-export function Toaster() {
-  const dark = useApp().config.appearance.colorMode === "dark";
+export interface ToasterPanelProps {
+  dark: boolean;
+}
+
+export function ToasterPanel({ dark }: ToasterPanelProps) {
+  // Sonner's own toaster, a child, subscribes first, so nothing said here is lost.
+  useEffect(() => toasterListening((kind, text) => sonnerToast[kind](text)), []);
   // Both languages run left to right. Said here, the toaster does not ask the page for its
   // computed direction on every render, which after a colour-mode change would restyle the
   // whole page at once instead of in the next frame.

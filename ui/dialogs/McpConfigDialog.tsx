@@ -1,5 +1,5 @@
 import { Copy } from "lucide-react";
-import { toast } from "sonner";
+import { toast } from "../components/toast";
 import { AppDialog } from "../components/Dialog";
 import { primaryButton } from "../components/buttons";
 import { useTranslator } from "../i18n/useTranslator";

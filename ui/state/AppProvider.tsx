@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { toast } from "sonner";
+import { toast } from "../components/toast";
 import { applyAppearance } from "../appearance/apply";
 import { translate, type TranslationKey, type TranslationParams } from "../i18n/translate";
 import { isDesktopApp, listen } from "../shell";
