@@ -2,12 +2,13 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { defineConfig } from "vite";
 import { iconSetPlugin } from "./vite/iconSetPlugin.ts";
+import { outlineIconsPlugin } from "./vite/outlineIconsPlugin.ts";
 
 // The web view loads the page from the program's own scheme, so every asset is referenced
 // relative to index.html and nothing is fetched from the network.
 export default defineConfig({
   base: "./",
-  plugins: [react(), tailwindcss(), iconSetPlugin()],
+  plugins: [react(), tailwindcss(), iconSetPlugin(), outlineIconsPlugin()],
   build: {
     outDir: "dist",
     emptyOutDir: true,

@@ -1,9 +1,25 @@
-import { Icon, icons } from "lucide-react";
+import { Icon, icons, type LucideIconData } from "lucide-react";
+import dynamicIconImports from "lucide-react/dynamicIconImports";
 import { createElement } from "react";
 import { renderToStaticMarkup } from "react-dom/server";
 import { describe, expect, it } from "vitest";
+import { outlineIcon, type IconNode } from "../vite/iconOutline";
 import { iconValues, loadDrawing, loadedDrawing } from "./iconSet";
 import { iconValue } from "./projectIcons";
+
+/** The library's own drawing of each icon, by the name the set lists it under. */
+async function libraryDrawings(): Promise<Map<string, LucideIconData>> {
+  // The ES module build, whose icons are the components its per-icon modules export.
+  const esmBuild: string = "lucide-react/dist/esm/lucide-react.mjs";
+  const { icons: esmIcons } = (await import(esmBuild)) as { icons: Record<string, unknown> };
+  const loaders = dynamicIconImports as unknown as Record<string, () => Promise<{ default: unknown; __iconData: LucideIconData }>>;
+  const byComponent = new Map<unknown, LucideIconData>();
+  for (const load of Object.values(loaders)) {
+    const module = await load();
+    byComponent.set(module.default, module.__iconData);
+  }
+  return new Map(Object.entries(esmIcons).map(([name, component]) => [name, byComponent.get(component)!]));
+}
 
 describe("the packed icon set", () => {
   const libraryNames = Object.keys(icons).sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
@@ -20,12 +36,15 @@ describe("the packed icon set", () => {
     expect(loadedDrawing(last)).toBeUndefined();
   });
 
-  it("draws every icon exactly as the library does", async () => {
+  // Whether an outline looks like the library's shapes is the browser tests' question.
+  it("draws every icon as the outline of the library's drawing of the same name", async () => {
     const props = { className: "size-5", strokeWidth: 2 };
+    const drawings = await libraryDrawings();
     for (const [index, name] of libraryNames.entries()) {
-      const drawing = await loadDrawing(index);
-      const expected = renderToStaticMarkup(createElement(icons[name as keyof typeof icons], props));
-      expect(renderToStaticMarkup(createElement(Icon, { ...props, icon: drawing })), name).toBe(expected);
+      const library = drawings.get(name)!;
+      const outline = { ...library, node: outlineIcon(library.node as IconNode) as LucideIconData["node"] };
+      const expected = renderToStaticMarkup(createElement(Icon, { ...props, icon: outline }));
+      expect(renderToStaticMarkup(createElement(Icon, { ...props, icon: await loadDrawing(index) })), name).toBe(expected);
     }
   });
 });

@@ -1,4 +1,5 @@
 import type { Plugin } from "vite";
+import { outlineIcon, type IconNode } from "./iconOutline.ts";
 
 // The icon set as compact data: the names of all icons in one chunk, and the drawings, as JSON
 // text, in small chunks of their own that load when one of their icons is first drawn. A board
@@ -10,9 +11,13 @@ const groupIdPrefix = "virtual:velto-icon-drawings/icons-";
 /** Icons per drawing chunk: about 10 KB of text each. */
 const drawingGroupSize = 32;
 
+interface IconData {
+  node: IconNode;
+}
+
 interface IconModule {
   default: unknown;
-  __iconData: unknown;
+  __iconData: IconData;
 }
 
 function byCodeUnits(a: string, b: string): number {
@@ -31,7 +36,7 @@ export async function packedIconSet(): Promise<{ names: string[]; data: string[]
     string,
     () => Promise<IconModule>
   >;
-  const dataByComponent = new Map<unknown, unknown>();
+  const dataByComponent = new Map<unknown, IconData>();
   for (const load of Object.values(loaders)) {
     const module = await load();
     dataByComponent.set(module.default, module.__iconData);
@@ -40,7 +45,7 @@ export async function packedIconSet(): Promise<{ names: string[]; data: string[]
   const data = names.map((name) => {
     const iconData = dataByComponent.get(icons[name]);
     if (iconData === undefined) throw new Error(`the icon set has no drawing for ${name}`);
-    return JSON.stringify(iconData);
+    return JSON.stringify({ ...iconData, node: outlineIcon(iconData.node) });
   });
   return { names, data };
 }
