@@ -25,17 +25,18 @@ constexpr const char* kScheme = "velto";
 // How the page's JavaScriptCore compiles, which the web process reads from the environment it is
 // started with. The page is interface code: the optimising tier made no keystroke or redraw
 // measurably faster, yet its compiled code and compiler heaps cost the page's process some 12 MB.
-// The baseline tier is kept, but takes a function only after 32 times the usual number of runs:
-// the code that a start runs a few hundred times stays interpreted (about 2 MB less), while the
-// code that renders many cards is still compiled within a keystroke or two.
+// The baseline tier is kept, but takes a function only after 64 times the usual number of runs:
+// the code that a start runs a few hundred times stays interpreted (about 3.5 MB less), while
+// the code that renders many cards is still compiled within the first few keystrokes of a
+// search (those few take some 5 ms longer on a board of 2,000 projects).
 struct EngineSetting {
   const char* variable;
   const char* value;
 };
 constexpr EngineSetting kPageEngineSettings[] = {
     {"JSC_useDFGJIT", "0"},
-    {"JSC_thresholdForJITAfterWarmUp", "16000"},
-    {"JSC_thresholdForJITSoon", "3200"},
+    {"JSC_thresholdForJITAfterWarmUp", "32000"},
+    {"JSC_thresholdForJITSoon", "6400"},
 };
 
 // Sets the page's engine settings the user has not set, and answers which ones it set.
