@@ -5,7 +5,7 @@ import { renderToStaticMarkup } from "react-dom/server";
 import { describe, expect, it } from "vitest";
 import { outlineIcon, type IconNode } from "../vite/iconOutline";
 import { iconValues, loadDrawing, loadedDrawing } from "./iconSet";
-import { iconValue } from "./projectIcons";
+import { iconValue } from "./iconValue";
 
 /** The library's own drawing of each icon, by the name the set lists it under. */
 async function libraryDrawings(): Promise<Map<string, LucideIconData>> {

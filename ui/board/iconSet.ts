@@ -2,11 +2,10 @@
 // in list order, and each drawing from a small chunk that loads when an icon of its group is
 // first drawn. A drawing stays JSON text until its icon is drawn.
 import type { LucideIconData } from "lucide-react";
-import { drawingGroupSize, drawingGroups, iconNames } from "virtual:velto-icon-set";
-import { iconValue } from "./projectIcons";
+import { drawingGroupSize, drawingGroups } from "virtual:velto-icon-set";
 
 /** Every icon's stored name, in the list's order (the code-unit order of the PascalCase names). */
-export const iconValues: readonly string[] = iconNames.map(iconValue);
+export { iconValues } from "virtual:velto-icon-set";
 
 const groupTexts = new Map<number, readonly string[]>();
 const groupLoads = new Map<number, Promise<readonly string[]>>();

@@ -1,6 +1,7 @@
 import { icons } from "lucide-react";
 import { describe, expect, it } from "vitest";
-import { findIcon, iconValue, resolveProjectIcon } from "./projectIcons";
+import { iconValue } from "./iconValue";
+import { findIcon, resolveProjectIcon } from "./projectIcons";
 
 const values = Object.keys(icons)
   .sort((a, b) => (a < b ? -1 : a > b ? 1 : 0))

@@ -2,25 +2,10 @@ import { isHexColor } from "../appearance/colors";
 import { themeColors } from "../appearance/theme";
 import type { TranslationKey } from "../i18n/tables";
 
-// Icon names as documents store them: the icon set's PascalCase names in kebab form.
-
 /** An icon of the set: its stored name and its place in the list. */
 export interface ProjectIcon {
   value: string;
   index: number;
-}
-
-// A run of capitals is split before its last capital when a lower-case letter follows
-// (AArrowDown -> a-arrow-down); a capital after a lower-case letter or digit starts a word.
-function splitWords(pascalName: string): string[] {
-  return pascalName
-    .replace(/([A-Z]+)([A-Z][a-z])/g, "$1 $2")
-    .replace(/([a-z0-9])([A-Z])/g, "$1 $2")
-    .split(" ");
-}
-
-export function iconValue(pascalName: string): string {
-  return splitWords(pascalName).join("-").toLowerCase();
 }
 
 /**
@@ -40,8 +25,11 @@ export function findIcon(values: readonly string[], name: string): ProjectIcon |
   const value = Object.hasOwn(iconAliases, name) ? iconAliases[name]! : name;
   let index = indexes.get(values);
   if (!index) {
-    index = new Map(values.map((entry, place) => [entry, place]));
-    indexes.set(values, index);
+    // A plain loop: two thousand calls of a callback would have the engine compile it at start.
+    const places = new Map<string, number>();
+    for (let place = 0; place < values.length; place += 1) places.set(values[place]!, place);
+    indexes.set(values, places);
+    index = places;
   }
   const place = index.get(value);
   return place === undefined ? undefined : { value, index: place };

@@ -1,6 +1,6 @@
 declare module "virtual:velto-icon-set" {
-  /** The icon set's PascalCase names in code-unit order. */
-  export const iconNames: readonly string[];
+  /** The stored names of the icon set's icons, in the code-unit order of their PascalCase names. */
+  export const iconValues: readonly string[];
   /** Icons per drawing group: icon i is line i % size of group floor(i / size). */
   export const drawingGroupSize: number;
   /** Loads each group of drawings: one JSON text per line, in the order of the names. */

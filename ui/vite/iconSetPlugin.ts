@@ -1,4 +1,5 @@
 import type { Plugin } from "vite";
+import { iconValue } from "../board/iconValue.ts";
 import { outlineIcon, type IconNode } from "./iconOutline.ts";
 
 // The icon set as compact data: the names of all icons in one chunk, and the drawings, as JSON
@@ -67,7 +68,7 @@ export function iconSetPlugin(): Plugin {
         const groups = Math.ceil(names.length / drawingGroupSize);
         const loaders = Array.from({ length: groups }, (_, group) => `() => import(${JSON.stringify(groupIdPrefix + group)})`);
         return [
-          `export const iconNames = ${JSON.stringify(names)};`,
+          `export const iconValues = ${JSON.stringify(names.map(iconValue))};`,
           `export const drawingGroupSize = ${drawingGroupSize};`,
           `export const drawingGroups = [${loaders.join(", ")}];`,
         ].join("\n");

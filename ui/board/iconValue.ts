@@ -1,0 +1,15 @@
+// Icon names as documents store them: the icon set's PascalCase names in kebab form. Worked out
+// when the interface is built, so a start does not convert two thousand names.
+
+// A run of capitals is split before its last capital when a lower-case letter follows
+// (AArrowDown -> a-arrow-down); a capital after a lower-case letter or digit starts a word.
+function splitWords(pascalName: string): string[] {
+  return pascalName
+    .replace(/([A-Z]+)([A-Z][a-z])/g, "$1 $2")
+    .replace(/([a-z0-9])([A-Z])/g, "$1 $2")
+    .split(" ");
+}
+
+export function iconValue(pascalName: string): string {
+  return splitWords(pascalName).join("-").toLowerCase();
+}
