@@ -139,7 +139,7 @@ describe("the Velto window under automation", () => {
       }
     }
     assert.deepEqual(pageProcesses.map((settings) => settings.sort()), [
-      ["JSC_thresholdForJITAfterWarmUp=32000", "JSC_thresholdForJITSoon=6400", "JSC_useDFGJIT=0"],
+      ["JSC_thresholdForJITAfterWarmUp=64000", "JSC_thresholdForJITSoon=12800", "JSC_useDFGJIT=0"],
     ]);
 
     const written = path.join(lab.root, "launched environment");

@@ -25,18 +25,18 @@ constexpr const char* kScheme = "velto";
 // How the page's JavaScriptCore compiles, which the web process reads from the environment it is
 // started with. The page is interface code: the optimising tier made no keystroke or redraw
 // measurably faster, yet its compiled code and compiler heaps cost the page's process some 12 MB.
-// The baseline tier is kept, but takes a function only after 64 times the usual number of runs:
-// the code that a start runs a few hundred times stays interpreted (about 3.5 MB less), while
-// the code that renders many cards is still compiled within the first few keystrokes of a
-// search (those few take some 5 ms longer on a board of 2,000 projects).
+// The baseline tier is kept, but takes a function only after 128 times the usual number of runs:
+// a start then compiles nothing, so the compiler's code and heaps stay out of the page's process
+// (about 5 MB less), while the code that renders many cards is still compiled within the first
+// few keystrokes of a search (on a board of 2,000 projects those few took some 10 ms longer).
 struct EngineSetting {
   const char* variable;
   const char* value;
 };
 constexpr EngineSetting kPageEngineSettings[] = {
     {"JSC_useDFGJIT", "0"},
-    {"JSC_thresholdForJITAfterWarmUp", "32000"},
-    {"JSC_thresholdForJITSoon", "6400"},
+    {"JSC_thresholdForJITAfterWarmUp", "64000"},
+    {"JSC_thresholdForJITSoon", "12800"},
 };
 
 // Sets the page's engine settings the user has not set, and answers which ones it set.
