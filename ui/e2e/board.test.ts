@@ -53,7 +53,8 @@ describe("categories", () => {
     expect(categories.map((category) => category.name)).toEqual(["分类 1", "Work", "分类 2", "Clients"]);
     expect(await boardTitle(page)).toBe("Clients");
     expect(await page.getByTestId("empty-board").isVisible()).toBe(true);
-    expect(await toasts(page)).toEqual([{ type: "success", text: "Configuration saved" }]);
+    // The toaster's code arrives with the first toast.
+    await expect.poll(() => toasts(page)).toEqual([{ type: "success", text: "Configuration saved" }]);
     await context.close();
   });
 
@@ -207,9 +208,11 @@ describe("folder drop", () => {
       { title: "new-two", path: "/home/ada/new-two", categoryId: "work", icon: "bot", iconColor: "blue" },
     ]);
     expect(await shownTitles(page)).toContain("new-two");
-    const kinds = (await toasts(page)).map((toast) => `${toast.type}:${toast.text}`);
+    const kinds = async () => (await toasts(page)).map((toast) => `${toast.type}:${toast.text}`);
     // The toaster lists the newest first.
-    expect(kinds).toEqual(["success:Imported 2 projects", "success:Configuration saved", "success:Configuration saved"]);
+    await expect
+      .poll(kinds)
+      .toEqual(["success:Imported 2 projects", "success:Configuration saved", "success:Configuration saved"]);
     await context.close();
   });
 

@@ -73,7 +73,7 @@ describe("desktop shell", () => {
     // Normalisation removed the null default editor before the save.
     expect(saved.config).not.toHaveProperty("defaultEditorId");
     expect(state.config).toEqual(saved.config);
-    expect(await toasts(page)).toEqual([{ type: "success", text: "Configuration saved" }]);
+    await expect.poll(() => toasts(page)).toEqual([{ type: "success", text: "Configuration saved" }]);
     await context.close();
   });
 
@@ -114,7 +114,7 @@ describe("desktop shell", () => {
       shell: { config: storedDocument(), failures: { load_config: parseError } },
     });
     await page.getByRole("alert").filter({ hasText: parseError }).waitFor();
-    expect(await toasts(page)).toEqual([{ type: "error", text: `加载配置失败: ${parseError}` }]);
+    await expect.poll(() => toasts(page)).toEqual([{ type: "error", text: `加载配置失败: ${parseError}` }]);
     expect(await page.getByTestId("empty-board").isVisible()).toBe(true);
 
     // The colour-mode toggle would save the defaults over the unreadable file.
@@ -132,6 +132,19 @@ describe("desktop shell", () => {
     expect(await page.getByRole("alert").count()).toBe(0);
     await deleteWorkCategory(page, "Delete");
     await page.getByText("Configuration saved").waitFor();
+    await context.close();
+  });
+
+  it("says a toast as a plain line when the toaster's code cannot load", async () => {
+    const parseError = "配置文件解析失败: expected value at line 1 column 7";
+    const { page, context } = await harness.open({
+      shell: { config: storedDocument(), failures: { load_config: parseError } },
+      failingAssets: "**/assets/ToasterPanel-*.js",
+    });
+    const line = page.getByRole("status").filter({ hasText: `加载配置失败: ${parseError}` });
+    await line.waitFor();
+    expect(await line.getAttribute("data-toast-kind")).toBe("error");
+    expect(await toasts(page)).toEqual([]);
     await context.close();
   });
 

@@ -11,6 +11,8 @@ export interface OpenOptions {
   storage?: string;
   /** Pretends to be Windows, with this platformVersion client hint (none when null). */
   windows?: { platformVersion: string | null };
+  /** Asset files (a glob) whose loading fails, as a broken installation's would. */
+  failingAssets?: string;
 }
 
 export interface AppSession {
@@ -46,6 +48,7 @@ export class AppHarness {
       if (message.type() === "warning") warnings.push(message.text());
     });
     if (options.windows) await context.addInitScript(pretendWindows, options.windows);
+    if (options.failingAssets) await context.route(options.failingAssets, (route) => route.abort());
     if (options.shell) await context.addInitScript(installFakeShell, options.shell);
     if (options.storage !== undefined) {
       await page.goto(this.server!.url + seedPath);
