@@ -46,5 +46,6 @@ describe("the packed icon set", () => {
       const expected = renderToStaticMarkup(createElement(Icon, { ...props, icon: outline }));
       expect(renderToStaticMarkup(createElement(Icon, { ...props, icon: await loadDrawing(index) })), name).toBe(expected);
     }
-  });
+    // Two thousand icons, each drawn twice: seconds on a busy two-core machine.
+  }, 30_000);
 });

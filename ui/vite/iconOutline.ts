@@ -117,9 +117,10 @@ const argumentCounts: Record<string, number> = { m: 2, l: 2, h: 1, v: 1, c: 6, s
 
 /**
  * A box around everything a path's data can draw (curves within their control points, arcs
- * within reach of their radii), and how many segments it draws.
+ * within reach of their radii), how many segments it draws, and whether the data is well formed
+ * (the browser stops drawing a path at an error, so nothing may follow one in the same path).
  */
-function pathExtent(d: string): { box: Box; segments: number } {
+function pathExtent(d: string): { box: Box; segments: number; wellFormed: boolean } {
   const box = { left: Infinity, top: Infinity, right: -Infinity, bottom: -Infinity };
   const cover = (x: number, y: number, margin = 0) => {
     box.left = Math.min(box.left, x - margin);
@@ -137,10 +138,12 @@ function pathExtent(d: string): { box: Box; segments: number } {
     const relative = command !== command.toUpperCase();
     if (kind === "z") {
       [x, y] = [startX, startY];
+      if (index < tokens.length && !/[A-Za-z]/.test(tokens[index]!)) return { box, segments, wellFormed: false };
       continue;
     }
     const values = tokens.slice(index, index + argumentCounts[kind]!).map(Number);
     index += argumentCounts[kind]!;
+    if (values.length < argumentCounts[kind]! || values.some(Number.isNaN)) return { box, segments, wellFormed: false };
     const point = (px: number, py: number): [number, number] => (relative ? [x + px, y + py] : [px, py]);
     let end: [number, number];
     if (kind === "h") end = [relative ? x + values[0]! : values[0]!, y];
@@ -167,7 +170,7 @@ function pathExtent(d: string): { box: Box; segments: number } {
       command = relative ? "l" : "L";
     }
   }
-  return { box, segments };
+  return { box, segments, wellFormed: true };
 }
 
 // Half the stroke, and a little for the pixels a stroke's edge shades.
@@ -204,8 +207,8 @@ export function outlineIcon(node: IconNode): IconNode {
   const drawn: { paths: string[]; boxes: Box[]; joinable: boolean }[] = [];
   for (const [tag, attributes] of node) {
     const d = pathData(tag, attributes);
-    const { box, segments } = pathExtent(d);
-    const joinable = cornerless(tag, attributes, segments);
+    const { box, segments, wellFormed } = pathExtent(d);
+    const joinable = wellFormed && cornerless(tag, attributes, segments);
     let target: (typeof drawn)[number] | undefined;
     for (let index = drawn.length - 1; joinable && index >= 0; index -= 1) {
       const earlier = drawn[index]!;
