@@ -1,7 +1,8 @@
 import type { Plugin } from "vite";
 import { outlineIcon, type IconNode } from "./iconOutline.ts";
 
-// The library's per-icon modules, as the interface imports them, drawn as one outline each.
+// The library's per-icon modules, as the interface imports them, drawn with their simple shapes
+// joined (see iconOutline.ts).
 const iconModule = /[\\/]lucide-react[\\/]dist[\\/]esm[\\/]icons[\\/][^\\/]+\.mjs$/;
 // The drawing is written on one line when short, else over lines up to its closing bracket.
 const nodeLiteral = /(\n {2}node: )(\[.*\]|\[[\s\S]*?\n {2}\])(,?\n)/;
