@@ -2,10 +2,10 @@ import type { Plugin } from "vite";
 import { iconValue } from "../board/iconValue.ts";
 import { outlineIcon, type IconNode } from "./iconOutline.ts";
 
-// The icon set as compact data: the names of all icons in one chunk, and the drawings, as JSON
-// text, in small chunks of their own that load when one of their icons is first drawn. A board
-// draws a few dozen of the 2,000-odd icons; the whole set loaded at once cost the web view about
-// 5 MB, and the library's own per-icon modules some 16 MB.
+// The icon set as compact data: the stored names of all icons in one chunk, and the drawings
+// (outlines, see iconOutline.ts) as JSON text in small chunks of their own that load when one of
+// their icons is first drawn. A board draws a few dozen of the 2,000-odd icons; the whole set
+// loaded at once cost the web view about 5 MB, and the library's own per-icon modules some 16 MB.
 
 const setId = "virtual:velto-icon-set";
 const groupIdPrefix = "virtual:velto-icon-drawings/icons-";
