@@ -6,8 +6,10 @@
 // published document to the re-rendered board (a colour-mode click, whose save of the whole
 // document to the page storage comes first, timed from the click and from the save) and from an
 // agent's change (the shell's "velto-config-updated", answered by a reload) to the changed card,
-// median of 20 each (goal: under 50 ms), each also to the next painted frame; and the page's DOM
-// nodes and JavaScript heap at rest.
+// median of 20 each (goal: under 50 ms), each also to the next painted frame; on the same board,
+// from a click on a card's edit button to the project editor on screen (goal: under 100 ms) and
+// from a keystroke in its icon filter to the updated icon grid (goal: under 30 ms), median of 20;
+// and the page's DOM nodes and JavaScript heap at rest.
 //
 // Usage: node bench/ui/bench.mjs [DIST_FOLDER]   (builds ui/ into a temporary folder without one)
 import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
@@ -318,6 +320,49 @@ function report(label, figures, [commit, frame] = ["commit", "frame"]) {
   console.log(`  ${label.padEnd(58)} median ${median(commit)} ms (to the next painted frame ${median(frame)} ms)`);
 }
 
+// Inside the page: answered once an element matching `selector` is in the page (or, with
+// `present` false, once none is).
+function answerWhen(selector, present) {
+  new MutationObserver((_records, observer) => {
+    if ((document.querySelector(selector) !== null) !== present) return;
+    observer.disconnect();
+    window.__veltoAnswered();
+  }).observe(document.body, { childList: true, subtree: true });
+}
+
+// Inside the page: answered by the first change of the icon grid.
+function answerIconGrid() {
+  new MutationObserver((_records, observer) => {
+    observer.disconnect();
+    window.__veltoAnswered();
+  }).observe(document.querySelector('[data-testid="icon-grid"]'), { childList: true, subtree: true, attributes: true });
+}
+
+// Opens the editor on a different card each run (the first run also fetches its code), then
+// types into the icon filter of the last one, alternately narrowing and widening the grid.
+async function editorFigures(page) {
+  const open = [];
+  const filter = [];
+  const editor = '[data-testid="project-editor"]';
+  for (let run = 0; run < boardRuns; run += 1) {
+    const editButton = page.locator(`[data-project-id="bench-${run}"]`).getByRole("button", { name: "Edit Project" });
+    await page.evaluate(answerWhen, editor, true);
+    open.push(await respond(page, () => editButton.click()));
+    if (run === boardRuns - 1) break;
+    await page.keyboard.press("Escape");
+    await page.locator(editor).waitFor({ state: "detached" });
+  }
+  await page.getByTestId("project-icon-button").click();
+  const field = page.getByTestId("icon-picker").getByRole("textbox");
+  await field.waitFor();
+  await page.locator('[data-testid="icon-grid"] [data-icon]').first().waitFor();
+  for (let run = 0; run < boardRuns; run += 1) {
+    await page.evaluate(answerIconGrid);
+    filter.push(await respond(page, () => page.keyboard.press(run % 2 === 0 ? "f" : "Backspace")));
+  }
+  return { open, filter };
+}
+
 async function boardFigures(dist) {
   const server = await serve(dist);
   const url = `http://127.0.0.1:${server.address().port}`;
@@ -325,6 +370,7 @@ async function boardFigures(dist) {
   const search = [];
   const publish = [];
   const reload = [];
+  let editor;
   try {
     const board = await openBoard(browser, url, boardProjectCount);
     const { page } = board;
@@ -339,6 +385,7 @@ async function boardFigures(dist) {
     for (let run = 0; run < boardRuns; run += 1) {
       publish.push(await respond(page, () => toggle.click()));
     }
+    editor = await editorFigures(page);
     await board.context.close();
 
     const desktop = await openBoard(browser, url, boardProjectCount, { shell: true });
@@ -355,6 +402,9 @@ async function boardFigures(dist) {
   report("colour-mode click to the re-rendered board (with its save):", publish);
   report("  of that, from the saved and published document:", publish, ["storedCommit", "storedFrame"]);
   report("agent's change to the card shown after the reload:", reload);
+  console.log(`Project editor on the same board, ${boardRuns} runs each:`);
+  report("edit button click to the dialog on screen (goal 100 ms):", editor.open);
+  report("keystroke in the icon filter to the icon grid (goal 30 ms):", editor.filter);
 }
 
 // The page at rest after the first render, garbage collected: what the board costs in memory.

@@ -1,4 +1,5 @@
-import { useCallback, useMemo, useState } from "react";
+import { lazy, Suspense, useCallback, useMemo, useState } from "react";
+import type { Project } from "../state/types";
 import { useTranslator } from "../i18n/useTranslator";
 import { useApp } from "../state/appContext";
 import { BoardActionsContext } from "./boardActions";
@@ -13,6 +14,15 @@ import { useBoardActionHandlers } from "./useBoardActionHandlers";
 import { useFolderDropImporter } from "./useFolderDropImporter";
 
 /** The whole main window: sidebar, header and the selected entry's projects. */
+// The editor's code (its form, icon picker and colour picker) is a chunk of its own, fetched
+// when it first opens.
+const ProjectEditorDialog = lazy(() => import("../dialogs/ProjectEditorDialog"));
+
+/** The project editor is open on a project, or for a new one when `project` is null. */
+interface ProjectEditorRequest {
+  project: Project | null;
+}
+
 export function ProjectBoard() {
   const { config } = useApp();
   const translator = useTranslator();
@@ -24,14 +34,17 @@ export function ProjectBoard() {
   const [nameDialog, setNameDialog] = useState<CategoryNameRequest | null>(null);
   const [deleteCategoryId, setDeleteCategoryId] = useState<string | null>(null);
   const [draggedProjectId, setDraggedProjectId] = useState<string | null>(null);
+  const [editor, setEditor] = useState<ProjectEditorRequest | null>(null);
   // Held as state, not a ref: the board may mount with its cards, whose windowing must find the
   // scrolling area in the same commit, before an ancestor's ref would be attached.
   const [content, setContent] = useState<HTMLDivElement | null>(null);
-  const actions = useBoardActionHandlers();
+  const openProjectEditor = useCallback((project: Project | null) => setEditor({ project }), []);
+  const actions = useBoardActionHandlers(openProjectEditor);
   useFolderDropImporter(selection, translator);
 
   const visible = useMemo(() => visibleProjects(config.projects, selection, search), [config.projects, selection, search]);
   const closeMenu = useCallback(() => setMenu(null), []);
+  const closeEditor = useCallback(() => setEditor(null), []);
 
   const renameCategory = (categoryId: string) => {
     const category = config.categories.find((entry) => entry.id === categoryId);
@@ -85,6 +98,11 @@ export function ProjectBoard() {
           onClose={() => setDeleteCategoryId(null)}
           onDeleted={(categoryId) => setSelection((current) => (current === categoryId ? allEntry : current))}
         />
+      )}
+      {editor && (
+        <Suspense fallback={null}>
+          <ProjectEditorDialog project={editor.project} onClose={closeEditor} />
+        </Suspense>
       )}
     </BoardActionsContext.Provider>
   );

@@ -1,26 +1,25 @@
+import { useLayoutEffect, useMemo, useRef } from "react";
+import { useApp } from "../state/appContext";
 import type { BoardActions } from "./boardActions";
+import { createCardActions } from "./cardActions";
 
-// What the board's buttons call. The project editor, the settings dialog and the card actions
-// (launching, editors, the opener, the clipboard) are connected here as they are built; until
-// then these buttons are placed and enabled but have no effect.
-function openProjectEditor(): void {}
+// What the board's buttons call. The settings dialog is connected here once it is built; until
+// then its button is placed and enabled but has no effect.
 function openSettings(): void {}
-function runLaunchPreset(): void {}
-function openProjectInEditor(): void {}
-function openProjectUrl(): void {}
-function revealProjectFolder(): void {}
-function copyProjectPathToClipboard(): void {}
 
-const pendingHandlers: BoardActions = {
-  openProjectEditor,
-  openSettings,
-  runLaunchPreset,
-  openProjectInEditor,
-  openProjectUrl,
-  revealProjectFolder,
-  copyProjectPathToClipboard,
-};
-
-export function useBoardActionHandlers(): BoardActions {
-  return pendingHandlers;
+/**
+ * The board's actions, the same object for as long as `openProjectEditor` is the same: every
+ * card reads them from context, so a new object would draw every card again. The card actions
+ * read the document through a ref instead, as the board shows it when a control is pressed.
+ */
+export function useBoardActionHandlers(openProjectEditor: BoardActions["openProjectEditor"]): BoardActions {
+  const { config } = useApp();
+  const configRef = useRef(config);
+  useLayoutEffect(() => {
+    configRef.current = config;
+  }, [config]);
+  return useMemo(
+    () => ({ openProjectEditor, openSettings, ...createCardActions(() => configRef.current) }),
+    [openProjectEditor],
+  );
 }

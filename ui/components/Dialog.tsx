@@ -6,9 +6,14 @@ export interface AppDialogProps {
   title: string;
   /** CSS width of the panel, capped by the window. */
   width: string;
+  /** CSS height of the panel, capped by the window; without one it takes its content's height. */
+  height?: string;
   children: ReactNode;
+  /** Buttons under the scrolling body. */
+  footer?: ReactNode;
   closeLabel: string;
   description?: string;
+  testId?: string;
 }
 
 // The dialog machinery (Radix, focus trapping, scroll locking) is a chunk of its own, fetched

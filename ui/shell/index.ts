@@ -67,3 +67,8 @@ export function onFileDrop(handler: (event: FileDropEvent) => void): () => void 
   const shell = nativeShell();
   return shell ? shell.onFileDrop(handler) : () => undefined;
 }
+
+/** Puts text on the system clipboard; rejects with the reason when it is refused. */
+export function writeClipboardText(text: string): Promise<void> {
+  return navigator.clipboard.writeText(text);
+}

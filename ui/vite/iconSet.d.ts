@@ -6,3 +6,8 @@ declare module "virtual:velto-icon-set" {
   /** Loads each group of drawings: one JSON text per line, in the order of the names. */
   export const drawingGroups: readonly (() => Promise<{ default: string }>)[];
 }
+
+declare module "virtual:velto-icon-labels" {
+  /** The labels that capitalising each word of the stored name does not give, by stored name. */
+  export const uncapitalisedLabels: Readonly<Record<string, string>>;
+}

@@ -1,14 +1,17 @@
 import type { Plugin } from "vite";
-import { iconValue } from "../board/iconValue.ts";
+import { capitalisedLabel, iconLabel, iconValue } from "../board/iconValue.ts";
 import { outlineIcon, type IconNode } from "./iconOutline.ts";
 
 // The icon set as compact data: the stored names of all icons in one chunk, and the drawings
 // (outlines, see iconOutline.ts) as JSON text in small chunks of their own that load when one of
 // their icons is first drawn. A board draws a few dozen of the 2,000-odd icons; the whole set
 // loaded at once cost the web view about 5 MB, and the library's own per-icon modules some 16 MB.
+// The labels the icon picker cannot read back from the stored names are a module of their own,
+// which only the picker imports.
 
 const setId = "virtual:velto-icon-set";
 const groupIdPrefix = "virtual:velto-icon-drawings/icons-";
+const labelsId = "virtual:velto-icon-labels";
 /** Icons per drawing chunk: about 10 KB of text each. */
 const drawingGroupSize = 32;
 
@@ -61,7 +64,7 @@ export function iconSetPlugin(): Plugin {
   const iconSet = () => (packed ??= packedIconSet());
   return {
     name: "velto-icon-set",
-    resolveId: (id) => (id === setId || id.startsWith(groupIdPrefix) ? `\0${id}` : undefined),
+    resolveId: (id) => (id === setId || id === labelsId || id.startsWith(groupIdPrefix) ? `\0${id}` : undefined),
     async load(id) {
       if (id === `\0${setId}`) {
         const { names } = await iconSet();
@@ -72,6 +75,12 @@ export function iconSetPlugin(): Plugin {
           `export const drawingGroupSize = ${drawingGroupSize};`,
           `export const drawingGroups = [${loaders.join(", ")}];`,
         ].join("\n");
+      }
+      if (id === `\0${labelsId}`) {
+        const { names } = await iconSet();
+        const unlike = names.filter((name) => iconLabel(name) !== capitalisedLabel(iconValue(name)));
+        const labels = Object.fromEntries(unlike.map((name) => [iconValue(name), iconLabel(name)]));
+        return `export const uncapitalisedLabels = ${JSON.stringify(labels)};`;
       }
       if (id.startsWith(`\0${groupIdPrefix}`)) {
         const group = Number(id.slice(groupIdPrefix.length + 1));
