@@ -320,11 +320,10 @@ function report(label, figures, [commit, frame] = ["commit", "frame"]) {
   console.log(`  ${label.padEnd(58)} median ${median(commit)} ms (to the next painted frame ${median(frame)} ms)`);
 }
 
-// Inside the page: answered once an element matching `selector` is in the page (or, with
-// `present` false, once none is).
-function answerWhen(selector, present) {
+// Inside the page: answered once an element matching `selector` is in the page.
+function answerWhen(selector) {
   new MutationObserver((_records, observer) => {
-    if ((document.querySelector(selector) !== null) !== present) return;
+    if (document.querySelector(selector) === null) return;
     observer.disconnect();
     window.__veltoAnswered();
   }).observe(document.body, { childList: true, subtree: true });
@@ -346,7 +345,7 @@ async function editorFigures(page) {
   const editor = '[data-testid="project-editor"]';
   for (let run = 0; run < boardRuns; run += 1) {
     const editButton = page.locator(`[data-project-id="bench-${run}"]`).getByRole("button", { name: "Edit Project" });
-    await page.evaluate(answerWhen, editor, true);
+    await page.evaluate(answerWhen, editor);
     open.push(await respond(page, () => editButton.click()));
     if (run === boardRuns - 1) break;
     await page.keyboard.press("Escape");

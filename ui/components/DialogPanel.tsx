@@ -33,7 +33,9 @@ export default function DialogPanel({ open, onClose, title, width, height, child
             )}
             {children}
           </div>
-          {footer !== undefined && <div className="mt-4 flex shrink-0 items-center gap-2">{footer}</div>}
+          {footer !== undefined && (
+            <div className="-mx-5 mt-2 flex shrink-0 items-center gap-2 border-t px-5 pt-4">{footer}</div>
+          )}
         </RadixDialog.Content>
       </RadixDialog.Portal>
     </RadixDialog.Root>

@@ -1,5 +1,5 @@
 import { Check, Icon } from "lucide-react";
-import { memo, useCallback, useLayoutEffect, useMemo, useRef, useState, type UIEvent } from "react";
+import { memo, useCallback, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type UIEvent } from "react";
 import { useIconDrawing, useIconValues } from "../board/useProjectIcons";
 import { itemPlacement, rowCount, windowRange, type WindowLayout, type WindowView } from "../board/windowing";
 import { useTranslator } from "../i18n/useTranslator";
@@ -84,6 +84,38 @@ export function IconPicker({ icon, onSelect }: IconPickerProps) {
     if (nextRange.start !== range.start || nextRange.end !== range.end) setView(next);
   };
 
+  // The arrow keys move the focus through the grid (and from the filter into it), scrolling the
+  // focused icon into view; the button is focused once its row has been drawn.
+  const filterField = useRef<HTMLInputElement>(null);
+  const pendingFocus = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    if (pendingFocus.current === null) return;
+    box.current?.querySelector<HTMLElement>(`[data-position="${pendingFocus.current}"]`)?.focus();
+    pendingFocus.current = null;
+  });
+  const focusIcon = (position: number) => {
+    const area = box.current;
+    if (!area) return;
+    const top = Math.floor(position / columns) * stride;
+    if (top < area.scrollTop) area.scrollTop = top;
+    else if (top + stride > area.scrollTop + area.clientHeight) area.scrollTop = top + stride - area.clientHeight;
+    scrolled.current = area.scrollTop;
+    pendingFocus.current = position;
+    setView({ scrollTop: area.scrollTop, viewportHeight: area.clientHeight, listTop: 0 });
+  };
+  const arrowSteps: Readonly<Record<string, number>> = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -columns, ArrowDown: columns };
+  const moveFocus = (event: KeyboardEvent<HTMLDivElement>) => {
+    const from = Number((event.target as HTMLElement).dataset["position"]);
+    const step = arrowSteps[event.key];
+    if (step === undefined || !Number.isInteger(from)) return;
+    event.preventDefault();
+    if (from + step < 0) {
+      filterField.current?.focus();
+      return;
+    }
+    focusIcon(Math.min(shown.length - 1, from + step));
+  };
+
   const changeFilter = (text: string) => {
     setFilter(text);
     setView((current) => ({ ...current, scrollTop: 0 }));
@@ -101,6 +133,7 @@ export function IconPicker({ icon, onSelect }: IconPickerProps) {
     buttons.push(
       <IconButton
         key={position % slots}
+        position={position}
         index={index}
         value={value}
         current={value === icon}
@@ -114,8 +147,14 @@ export function IconPicker({ icon, onSelect }: IconPickerProps) {
   return (
     <div data-testid="icon-picker" className="flex flex-col gap-3">
       <input
+        ref={filterField}
         autoFocus
         value={filter}
+        onKeyDown={(event) => {
+          if (event.key !== "ArrowDown" || shown.length === 0) return;
+          event.preventDefault();
+          focusIcon(0);
+        }}
         onChange={(event) => changeFilter(event.target.value)}
         placeholder={t("filterIcons")}
         aria-label={t("filterIcons")}
@@ -125,6 +164,7 @@ export function IconPicker({ icon, onSelect }: IconPickerProps) {
         ref={box}
         data-testid="icon-grid"
         onScroll={onScroll}
+        onKeyDown={moveFocus}
         className="relative overflow-y-auto overscroll-contain rounded-lg border"
         style={{ height: `${boxHeightRem}rem` }}
       >
@@ -141,6 +181,8 @@ export function IconPicker({ icon, onSelect }: IconPickerProps) {
 }
 
 interface IconButtonProps {
+  /** The place among the shown icons. */
+  position: number;
   index: number;
   value: string;
   current: boolean;
@@ -150,7 +192,7 @@ interface IconButtonProps {
   onSelect(value: string): void;
 }
 
-const IconButton = memo(function IconButton({ index, value, current, topRem, column, onSelect }: IconButtonProps) {
+const IconButton = memo(function IconButton({ position, index, value, current, topRem, column, onSelect }: IconButtonProps) {
   const { t } = useTranslator();
   const drawing = useIconDrawing(index);
   const label = labelOfValue(value);
@@ -161,6 +203,7 @@ const IconButton = memo(function IconButton({ index, value, current, topRem, col
       aria-label={t("selectIcon", { label })}
       aria-pressed={current}
       data-icon={value}
+      data-position={position}
       onClick={() => onSelect(value)}
       style={{
         top: `${topRem + (strideRem - 2.5) / 2}rem`,

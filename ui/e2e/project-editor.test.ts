@@ -107,8 +107,16 @@ describe("project editor", () => {
     }
     await filter.fill("no icon is called this");
     await picker.getByText("No icons found").waitFor();
+    // The keyboard reaches the grid from the filter and moves through it.
     await filter.fill("folder open");
-    await picker.locator('[data-icon="folder-open"]').click();
+    const focusedIcon = () => page.evaluate(() => document.activeElement?.getAttribute("data-icon"));
+    await filter.press("ArrowDown");
+    await expect.poll(focusedIcon).toBe("folder-open");
+    await page.keyboard.press("ArrowRight");
+    await expect.poll(focusedIcon).toBe("folder-open-dot");
+    await page.keyboard.press("ArrowLeft");
+    await expect.poll(focusedIcon).toBe("folder-open");
+    await page.keyboard.press("Enter");
     await picker.waitFor({ state: "detached" });
     await expect(dialog.getByTestId("project-icon-button").getAttribute("data-icon")).resolves.toBe("folder-open");
     await context.close();
