@@ -1,6 +1,7 @@
 // `velto invoke` end to end: the real binary, a temporary configuration folder, its output.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "config/document.hpp"
+#include "launch_fixture.hpp"
 #include "test_support.hpp"
 
 namespace velto {
@@ -123,6 +125,26 @@ TEST(VeltoInvoke, VersionAndHelp) {
   const Outcome wrong = run_velto({"--bogus"}, home.path());
   EXPECT_EQ(wrong.exit_code, 2);
   EXPECT_NE(wrong.err.find("unknown option --bogus"), std::string::npos);
+}
+
+class VeltoInvokeLaunch : public testing::LaunchFixture {};
+
+// A script that captures the answer reads until the output closes; an editor that kept Velto's
+// output would make it wait until the editor is closed.
+TEST_F(VeltoInvokeLaunch, AnswersWhileTheStartedEditorRuns) {
+  environment.set("VELTO_FAKE_HOLD", (folder.path() / "released").string());
+  const fs::path editor = install("editor");
+  const Outcome opened = run_velto(
+      {"invoke", "open_in_editor",
+       nlohmann::json{{"command", editor.string()}, {"args", {"{path}"}}, {"path", "/p q"}}.dump()},
+      folder.path() / "config");
+  EXPECT_EQ(opened.exit_code, 0) << opened.err;
+  EXPECT_EQ(opened.out, "null\n");
+  const std::vector<testing::LaunchRecord> records = wait_for_records(1);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].args, std::vector<std::string>{"/p q"});
+  EXPECT_TRUE(is_running(records[0].pid)) << "Velto's output closed only when the editor ended";
+  testing::write_bytes(folder.path() / "released", "");
 }
 
 // The window lives in a module beside the program; a copy of the program without it must say

@@ -29,7 +29,8 @@ struct LaunchRecord {
   int pid = 0;
   int ppid = 0;
   std::vector<int> fds;
-  std::string ignored_signals;  // masks as /proc/PID/status shows them
+  std::vector<std::string> streams;  // where descriptors 0, 1 and 2 lead
+  std::string ignored_signals;       // masks as /proc/PID/status shows them
   std::string blocked_signals;
 };
 
@@ -105,9 +106,20 @@ class LaunchFixture : public ::testing::Test {
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
       const nlohmann::json line = nlohmann::json::parse(text.substr(start, end - start));
       records.push_back({line["argv0"], line["name"], line["args"], line["cwd"], line["pid"],
-                         line["ppid"], line["fds"], line["ignored"], line["blocked"]});
+                         line["ppid"], line["fds"], line["streams"], line["ignored"],
+                         line["blocked"]});
     }
     return records;
+  }
+
+  // Running, not merely not yet reaped: a program that has just ended stays a zombie for a
+  // moment, and kill(pid, 0) still finds it.
+  static bool is_running(int pid) {
+    const std::string stat = read_bytes("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos || name_end + 2 >= stat.size()) return false;
+    const char state = stat[name_end + 2];
+    return state != 'Z' && state != 'X';
   }
 
   // Every child is handed to init at once: the test process has none left to reap.

@@ -34,6 +34,37 @@ const std::vector<std::string> kTrickyArguments = {"two words",
 
 class ProcessTest : public LaunchFixture {};
 
+// Velto as it may have been started: its standard descriptors lead to `replacement`, or are
+// closed when that is -1, until the end of the scope.
+class ReplacedStandardStreams {
+ public:
+  explicit ReplacedStandardStreams(int replacement) {
+    for (int fd = 0; fd <= 2; ++fd) {
+      saved_[fd] = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+      if (replacement >= 0) {
+        dup2(replacement, fd);
+      } else {
+        close(fd);
+      }
+    }
+  }
+  ~ReplacedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+      if (saved_[fd] >= 0) {
+        dup2(saved_[fd], fd);
+        close(saved_[fd]);
+      } else {
+        close(fd);
+      }
+    }
+  }
+  ReplacedStandardStreams(const ReplacedStandardStreams&) = delete;
+  ReplacedStandardStreams& operator=(const ReplacedStandardStreams&) = delete;
+
+ private:
+  int saved_[3];
+};
+
 TEST_F(ProcessTest, ArgumentsArriveIntactByPathAndBySearch) {
   const fs::path by_path = install("fake editor");
   install("fake-editor-on-path");
@@ -151,8 +182,46 @@ TEST_F(ProcessTest, ChildRunsDetachedAndStartsClean) {
   EXPECT_EQ(std::count(records[0].fds.begin(), records[0].fds.end(), leaked), 0);
   EXPECT_EQ(records[0].ignored_signals, "0000000000000000");
   EXPECT_EQ(records[0].blocked_signals, "0000000000000000");
-  // Ended here: the child holds the test's output open, and its folder is about to go.
+  // Ended here: its folder is about to go.
   kill(records[0].pid, SIGKILL);
+}
+
+// Whoever reads Velto's output (a script around `velto invoke`) must not wait for the editor
+// Velto started, and the program must not write into that output either.
+TEST_F(ProcessTest, ChildGetsTheNullDeviceInsteadOfVeltosStandardStreams) {
+  environment.set("VELTO_FAKE_HOLD", (folder.path() / "released").string());
+  const fs::path program = install("long-running");
+  const std::vector<std::string> null_streams(3, "/dev/null");
+
+  int output[2];
+  ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+  StartResult started;
+  {
+    const ReplacedStandardStreams streams(output[1]);
+    started = start_detached(program.string(), {"from a pipe"});
+  }
+  close(output[1]);
+  ASSERT_TRUE(started.ok()) << started.message;
+  std::vector<LaunchRecord> records = wait_for_records(1);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].streams, null_streams);
+  // With the program still running, the pipe has no writer left.
+  char byte;
+  EXPECT_EQ(read(output[0], &byte, 1), 0);
+  EXPECT_TRUE(is_running(records[0].pid));
+  close(output[0]);
+
+  // Started with its standard descriptors closed, Velto's first free number is 0.
+  {
+    const ReplacedStandardStreams streams(-1);
+    started = start_detached(program.string(), {"with streams closed"});
+  }
+  ASSERT_TRUE(started.ok()) << started.message;
+  records = wait_for_records(2);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].args, std::vector<std::string>{"with streams closed"});
+  EXPECT_EQ(records[1].streams, null_streams);
+  testing::write_bytes(folder.path() / "released", "");
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { chmod, mkdir, mkdtemp, readFile, readdir, rm, writeFile } from "node:fs/promises";
 import { createServer, type Server } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { promisify } from "node:util";
 
-import type { WebDriver } from "selenium-webdriver";
+import { By, until, type WebDriver } from "selenium-webdriver";
 
 import { childrenOf, dragSourceBinary, startWindowLab, type WindowLab } from "./window_session.ts";
 
@@ -63,11 +63,53 @@ async function waitForText(driver: WebDriver, text: string): Promise<void> {
   await waitFor(`"${text}" on the page`, async () => ((await pageText(driver)).includes(text) ? true : undefined));
 }
 
+const notOpenable = "无法打开链接: 只能打开 http、https、mailto 或 tel 地址";
+
 let lab: WindowLab;
 let driver: WebDriver;
 let folders: { blank: string; second: string; agent: string; file: string; badDocument: string };
 // What the automation-only stand-ins for the file dialogs and the opener answer and record.
 let stubs: { folder: string; dialogAnswer: string; openerLog: string };
+// Programs that stand in for a terminal, the user's shell ($SHELL of the window) and an editor.
+let recorders: { folder: string; terminal: string; shell: string; editor: string };
+
+// Each run of a recorder leaves one file in the records folder: its name, its current folder and
+// its arguments, separated by NULs. Run as "terminal" it then runs what follows -e, as a terminal
+// runs the program it is given.
+const recorderScript = (records: string) => `#!/bin/sh
+name=$(basename "$0")
+record='${records}'/$name.$$
+printf '%s\\0' "$name" "$PWD" "$@" > "$record.part" && mv "$record.part" "$record"
+if [ "$name" = terminal ] && [ "$1" = -e ]; then shift; exec "$@"; fi
+`;
+
+async function writeRecorders(folder: string): Promise<typeof recorders> {
+  const records = path.join(folder, "records");
+  await mkdir(records, { recursive: true });
+  const program = (name: string) => path.join(folder, name);
+  for (const name of ["terminal", "shell", "editor"]) {
+    await writeFile(program(name), recorderScript(records));
+    await chmod(program(name), 0o755);
+  }
+  return { folder: records, terminal: program("terminal"), shell: program("shell"), editor: program("editor") };
+}
+
+interface RecordedRun {
+  name: string;
+  folder: string;
+  args: string[];
+}
+
+async function recordedRuns(name: string): Promise<RecordedRun[]> {
+  const runs: RecordedRun[] = [];
+  for (const file of await readdir(recorders.folder)) {
+    if (!file.startsWith(`${name}.`) || file.endsWith(".part")) continue;
+    const [recordedName, folder, ...args] = (await readFile(path.join(recorders.folder, file), "utf8")).split("\0");
+    args.pop(); // after the last separator
+    runs.push({ name: recordedName!, folder: folder!, args });
+  }
+  return runs;
+}
 
 before(async () => {
   const stubFolder = await mkdtemp(path.join(tmpdir(), "velto-stubs-"));
@@ -76,8 +118,13 @@ before(async () => {
     dialogAnswer: path.join(stubFolder, "chosen folder", "velto-config 1.json"),
     openerLog: path.join(stubFolder, "opener.log"),
   };
+  recorders = await writeRecorders(path.join(stubFolder, "recorders"));
   lab = await startWindowLab({
-    env: { VELTO_TEST_DIALOG_ANSWER: stubs.dialogAnswer, VELTO_TEST_OPENER_LOG: stubs.openerLog },
+    env: {
+      VELTO_TEST_DIALOG_ANSWER: stubs.dialogAnswer,
+      VELTO_TEST_OPENER_LOG: stubs.openerLog,
+      SHELL: recorders.shell,
+    },
   });
   const work = path.join(lab.root, "work space");
   folders = {
@@ -220,6 +267,9 @@ describe("the Velto window under automation", () => {
       },
       { call: "return window.__VELTO__.openUrl('https://example.com/docs?a=1&b=2');", expected: { ok: true, value: null } },
       { call: "return window.__VELTO__.revealItemInDir(args[0]);", expected: { ok: true, value: null } },
+      // Refused before the stand-in is reached: the log below holds only the two calls above.
+      { call: "return window.__VELTO__.openUrl('file:///etc/passwd');", expected: { ok: false, error: notOpenable } },
+      { call: "return window.__VELTO__.openUrl('javascript:alert(1)');", expected: { ok: false, error: notOpenable } },
     ];
     for (const { call, expected } of calls) assert.deepEqual(await inPage(driver, call, folders.blank), expected, call);
     assert.equal(
@@ -335,6 +385,106 @@ describe("the Velto window under automation", () => {
     );
     driver = await lab.open();
     assert.equal(await driver.executeScript("return localStorage.getItem('velto-window-test')"), null);
+  });
+});
+
+describe("a card's actions, pressed in the window", () => {
+  const launchCommand = 'echo "it ran" && ls';
+  const address = "https://example.com/velto";
+  let cardFolder: string;
+
+  // The card whose title is `title`: the nearest element around the title that holds its buttons.
+  const inCard = (title: string, inner: string) =>
+    By.xpath(`//h3[normalize-space()='${title}']/ancestor::*[.//*[@data-testid='launch-button']][1]${inner}`);
+
+  const press = async (locator: By) => (await driver.wait(until.elementLocated(locator), 10_000)).click();
+
+  const chooseFromMenu = async (title: string, item: string) => {
+    await press(inCard(title, "//button[@aria-label='More actions']"));
+    await press(By.xpath(`//*[@role='menuitem'][normalize-space()='${item}']`));
+  };
+
+  const openerLog = () => readFile(stubs.openerLog, "utf8").catch(() => "");
+
+  before(async () => {
+    cardFolder = path.join(lab.root, "work space", "Card Project");
+    await mkdir(cardFolder, { recursive: true });
+    await writeFile(
+      lab.configFile,
+      JSON.stringify({
+        projects: [
+          {
+            id: "card",
+            title: "Card Project",
+            path: cardFolder,
+            url: address,
+            presets: [{ id: "start", name: "Start", command: launchCommand }],
+            defaultPresetId: "start",
+          },
+          { id: "local", title: "Local Address", path: folders.second, url: "file:///etc/passwd", presets: [] },
+        ],
+        editors: [{ id: "recorder", name: "Recording Editor", command: recorders.editor, args: ["{path}"] }],
+        defaultEditorId: "recorder",
+        terminals: [{ id: "recorder", name: "Recording Terminal", kind: "custom", command: recorders.terminal }],
+        defaultTerminalId: "recorder",
+        terminal: { kind: "custom", command: recorders.terminal },
+        appearance: { themeColor: "blue", interfaceFont: "geist", colorMode: "light", language: "en-US" },
+      }),
+    );
+    await writeFile(stubs.openerLog, "");
+    await driver.navigate().refresh();
+    await waitForText(driver, "Card Project");
+  });
+
+  test("Start runs the preset's command in the card's folder through the chosen terminal", async () => {
+    const start = inCard("Card Project", "//*[@data-testid='launch-button']/button[1]");
+    assert.equal(await (await driver.wait(until.elementLocated(start), 10_000)).getAttribute("title"), "Start");
+    await press(start);
+    const [run] = await waitFor("the command to run in the user's shell", async () => {
+      const runs = (await recordedRuns("shell")).filter((entry) => entry.args[0] === "-i");
+      return runs.length > 0 ? runs : undefined;
+    });
+    assert.deepEqual(run, { name: "shell", folder: cardFolder, args: ["-i", "-c", launchCommand] });
+    const [terminal] = await recordedRuns("terminal");
+    assert.equal(terminal?.args[0], "-e");
+    await waitForText(driver, "Launched: Start");
+  });
+
+  test("Open in editor starts the card's editor on its folder", async () => {
+    await press(inCard("Card Project", "//button[@aria-label='Open in editor']"));
+    const [run] = await waitFor("the editor to start", async () => {
+      const runs = await recordedRuns("editor");
+      return runs.length > 0 ? runs : undefined;
+    });
+    assert.deepEqual(run?.args, [cardFolder]);
+    await waitForText(driver, "Opened: Recording Editor");
+  });
+
+  test("Reveal in folder and Open URL reach the opener", async () => {
+    await chooseFromMenu("Card Project", "Reveal in folder");
+    await chooseFromMenu("Card Project", "Open URL");
+    const logged = await waitFor("both calls in the opener's record", async () => {
+      const text = await openerLog();
+      return text.split("\n").length > 2 ? text : undefined;
+    });
+    assert.equal(logged, `revealItemInDir ${cardFolder}\nopenUrl ${address}\n`);
+  });
+
+  test("a file: address is refused before the opener sees it, and the toast says why", async () => {
+    const logged = await openerLog();
+    await chooseFromMenu("Local Address", "Open URL");
+    await waitForText(driver, `Failed to open URL: ${notOpenable}`);
+    assert.equal(await openerLog(), logged);
+  });
+
+  test("Copy project path puts the stored path on the X clipboard", async () => {
+    await chooseFromMenu("Card Project", "Copy project path");
+    await waitForText(driver, "Copied");
+    const { stdout } = await promisify(execFile)("xclip", ["-o", "-selection", "clipboard"], {
+      env: { ...process.env, DISPLAY: lab.env["DISPLAY"] },
+      timeout: 10_000,
+    });
+    assert.equal(stdout, cardFolder);
   });
 });
 

@@ -32,8 +32,9 @@ struct ProcessCall {
 
 // Creates a child from `program` and its separate `arguments` (all UTF-8), with no shell in
 // between, and returns as soon as the child exists. The child inherits the environment and the
-// current folder, is never waited for and outlives Velto. A bare name (no folder part) is
-// searched for on PATH.
+// current folder, but none of Velto's standard streams (it gets the null device for input, output
+// and error); it is never waited for and outlives Velto. A bare name (no folder part) is searched
+// for on PATH.
 using ProcessStarter = std::function<StartResult(const std::string& program,
                                                  const std::vector<std::string>& arguments)>;
 

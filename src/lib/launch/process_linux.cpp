@@ -77,6 +77,8 @@ std::vector<std::string> candidates(const std::string& program) {
 
 // What the child reports through the pipe when it cannot run the program.
 struct ChildFailure {
+  enum class Stage { run, standard_streams };
+  Stage stage = Stage::run;
   int error = 0;
 };
 
@@ -90,8 +92,8 @@ struct ChildPlan {
   int highest_fd = 0;
 };
 
-void report(int fd, int error) {
-  const ChildFailure failure{error};
+void report(int fd, int error, ChildFailure::Stage stage = ChildFailure::Stage::run) {
+  const ChildFailure failure{stage, error};
   // A short write leaves the parent with nothing to read, which it takes as an unknown failure.
   [[maybe_unused]] const ssize_t written = write(fd, &failure, sizeof failure);
 }
@@ -106,6 +108,25 @@ void close_inherited_descriptors(int keep, int highest) {
   }
 }
 
+// An editor or terminal must not hold Velto's standard streams: whoever reads Velto's output (a
+// script around `velto invoke`, a pipe) would otherwise wait for the editor to close, and the
+// program could write into it or read what was meant for Velto.
+bool use_null_streams(int report_fd) {
+  const int null_fd = open("/dev/null", O_RDWR);
+  if (null_fd < 0) {
+    report(report_fd, errno, ChildFailure::Stage::standard_streams);
+    return false;
+  }
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fd != null_fd && dup2(null_fd, fd) < 0) {
+      report(report_fd, errno, ChildFailure::Stage::standard_streams);
+      return false;
+    }
+  }
+  if (null_fd > 2) close(null_fd);
+  return true;
+}
+
 [[noreturn]] void run_grandchild(const ChildPlan& plan) {
   // A new program starts with default signal handling and nothing blocked, whatever Velto's
   // threads had set up.
@@ -118,6 +139,7 @@ void close_inherited_descriptors(int keep, int highest) {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   close_inherited_descriptors(plan.report_fd, plan.highest_fd);
+  if (!use_null_streams(plan.report_fd)) _exit(127);
 
   // As execvp: a file that is not allowed is remembered while later ones are tried.
   int failure = ENOENT;
@@ -139,10 +161,14 @@ void close_inherited_descriptors(int keep, int highest) {
   _exit(127);
 }
 
-// Returns the error that stopped the child from running the program, 0 when it runs.
-int spawn(ChildPlan& plan) {
+ChildFailure failure_of(int error) {
+  return ChildFailure{ChildFailure::Stage::run, error};
+}
+
+// Returns what stopped the child from running the program; an error of 0 when it runs.
+ChildFailure spawn(ChildPlan& plan) {
   int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return errno;
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return failure_of(errno);
   // When Velto was started with standard descriptors closed the pipe may take their numbers;
   // the report must not land on the child's output or be closed with Velto's descriptors.
   if (pipe_fds[1] < 3) {
@@ -151,7 +177,7 @@ int spawn(ChildPlan& plan) {
     close(pipe_fds[1]);
     if (moved < 0) {
       close(pipe_fds[0]);
-      return error;
+      return failure_of(error);
     }
     pipe_fds[1] = moved;
   }
@@ -179,7 +205,7 @@ int spawn(ChildPlan& plan) {
   close(pipe_fds[1]);
   if (child < 0) {
     close(pipe_fds[0]);
-    return fork_error;
+    return failure_of(fork_error);
   }
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -191,9 +217,8 @@ int spawn(ChildPlan& plan) {
   while ((count = read(pipe_fds[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
   }
   close(pipe_fds[0]);
-  if (count == static_cast<ssize_t>(sizeof failure)) return failure.error;
-  if (count != 0) return EIO;
-  return 0;
+  if (count == static_cast<ssize_t>(sizeof failure)) return failure;
+  return failure_of(count == 0 ? 0 : EIO);
 }
 
 }  // namespace
@@ -216,8 +241,13 @@ StartResult start_detached(const std::string& program, const std::vector<std::st
     plan.argv.push_back(text.data());
   plan.argv.push_back(nullptr);
 
-  const int error = spawn(plan);
+  const ChildFailure failure = spawn(plan);
+  const int error = failure.error;
   if (error == 0) return StartResult::started();
+  // The program was never run: without /dev/null it would have held Velto's own streams.
+  if (failure.stage == ChildFailure::Stage::standard_streams) {
+    return StartResult::failed("/dev/null: " + os_error_text(error));
+  }
   const std::string message = os_error_text(error);
   // A path that names nothing is as missing as a name no search finds.
   if (error == ENOENT && has_folder_part(program) && !exists(program)) {

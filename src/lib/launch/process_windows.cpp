@@ -113,7 +113,10 @@ StartResult start_detached(const std::string& program, const std::vector<std::st
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   // No creation flags and no folder: a console program gets a console of its own, and the
-  // child starts where Velto runs, with Velto's environment.
+  // child starts where Velto runs, with Velto's environment. No handle is inherited, so the
+  // child never holds Velto's standard streams (a pipe a caller of `velto invoke` reads until it
+  // closes); standard handles of NUL would need inheritance and would cut a console program
+  // off from the console it opens.
   if (!CreateProcessW(application.empty() ? nullptr : application.c_str(), command_line.data(),
                       nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
     const DWORD error = GetLastError();

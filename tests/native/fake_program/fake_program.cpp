@@ -1,7 +1,7 @@
 // Stands in for an editor, a terminal or a shell in the launcher tests. It appends one JSON line
 // about how it was started to $VELTO_FAKE_RECORD: the name it was called by, its arguments, its
-// current folder, its process ids, the descriptors it inherited and its ignored and blocked
-// signals. Then, as the test asks:
+// current folder, its process ids, the descriptors it inherited, where its standard input, output
+// and error lead, and its ignored and blocked signals. Then, as the test asks:
 //   VELTO_FAKE_HOLD=FILE  stay alive until FILE exists (at most a minute), as a long-running
 //                         editor does;
 //   VELTO_FAKE_EXEC=PROG  run the arguments from the first one equal to PROG on, with stdin
@@ -37,6 +37,17 @@ std::vector<int> open_descriptors() {
   return descriptors;
 }
 
+// Where descriptors 0, 1 and 2 lead, as /proc shows them ("" for one that is closed).
+std::vector<std::string> standard_streams() {
+  std::vector<std::string> targets;
+  for (int fd = 0; fd <= 2; ++fd) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+    targets.push_back(error ? std::string() : target.string());
+  }
+  return targets;
+}
+
 // The hexadecimal signal mask of one line of /proc/self/status ("SigIgn", "SigBlk").
 std::string signal_mask(const std::string& field) {
   std::ifstream status("/proc/self/status");
@@ -57,6 +68,7 @@ void append_record(const char* path, int argc, char** argv) {
   record["pid"] = getpid();
   record["ppid"] = getppid();
   record["fds"] = open_descriptors();
+  record["streams"] = standard_streams();
   record["ignored"] = signal_mask("SigIgn");
   record["blocked"] = signal_mask("SigBlk");
   const std::string line = record.dump() + "\n";

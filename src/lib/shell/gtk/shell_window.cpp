@@ -10,6 +10,7 @@
 #include "bridge/command_table.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
+#include "launch/openable_address.hpp"
 #include "shell/gtk/page_bridge_script.hpp"
 #include "support/os_error.hpp"
 #include "support/utf8.hpp"
@@ -408,6 +409,12 @@ void ShellWindow::show_file_dialog(bool save, const nlohmann::json& options,
 }
 
 void ShellWindow::open_url(const std::string& url, std::shared_ptr<Reply> reply) {
+  // Refused before anything else sees it, the automation stand-in included, so the window tests
+  // see exactly what a real run would hand to the system.
+  if (const Status openable = launch::check_openable_address(url); !openable) {
+    reply->error(openable.error());
+    return;
+  }
   if (answer_from_test_stub("openUrl", url, reply)) return;
   GError* error = nullptr;
   if (!gtk_show_uri_on_window(GTK_WINDOW(window_), url.c_str(), GDK_CURRENT_TIME, &error)) {
