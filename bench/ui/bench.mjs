@@ -8,8 +8,9 @@
 // agent's change (the shell's "velto-config-updated", answered by a reload) to the changed card,
 // median of 20 each (goal: under 50 ms), each also to the next painted frame; on the same board,
 // from a click on a card's edit button to the project editor on screen (goal: under 100 ms) and
-// from a keystroke in its icon filter to the updated icon grid (goal: under 30 ms), median of 20;
-// and the page's DOM nodes and JavaScript heap at rest.
+// from a keystroke in its icon filter to the updated icon grid (goal: under 30 ms), and from a
+// click on the settings button to the settings dialog on screen with its first tab (goal: under
+// 100 ms), median of 20; and the page's DOM nodes and JavaScript heap at rest.
 //
 // Usage: node bench/ui/bench.mjs [DIST_FOLDER]   (builds ui/ into a temporary folder without one)
 import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
@@ -362,6 +363,21 @@ async function editorFigures(page) {
   return { open, filter };
 }
 
+// Opens the settings dialog from the header and closes it again (the first run also fetches its
+// code); answered once the dialog shows its first tab.
+async function settingsFigures(page) {
+  const open = [];
+  const firstTab = '[data-testid="settings-dialog"] [role="tabpanel"]';
+  const settingsButton = page.getByRole("button", { name: "Settings", exact: true });
+  for (let run = 0; run < boardRuns; run += 1) {
+    await page.evaluate(answerWhen, firstTab);
+    open.push(await respond(page, () => settingsButton.click()));
+    await page.keyboard.press("Escape");
+    await page.locator(firstTab).waitFor({ state: "detached" });
+  }
+  return open;
+}
+
 async function boardFigures(dist) {
   const server = await serve(dist);
   const url = `http://127.0.0.1:${server.address().port}`;
@@ -370,6 +386,7 @@ async function boardFigures(dist) {
   const publish = [];
   const reload = [];
   let editor;
+  let settings;
   try {
     const board = await openBoard(browser, url, boardProjectCount);
     const { page } = board;
@@ -384,6 +401,7 @@ async function boardFigures(dist) {
     for (let run = 0; run < boardRuns; run += 1) {
       publish.push(await respond(page, () => toggle.click()));
     }
+    settings = await settingsFigures(page);
     editor = await editorFigures(page);
     await board.context.close();
 
@@ -404,6 +422,8 @@ async function boardFigures(dist) {
   console.log(`Project editor on the same board, ${boardRuns} runs each:`);
   report("edit button click to the dialog on screen (goal 100 ms):", editor.open);
   report("keystroke in the icon filter to the icon grid (goal 30 ms):", editor.filter);
+  console.log(`Settings dialog on the same board, ${boardRuns} runs:`);
+  report("settings click to the dialog's first tab (goal 100 ms):", settings);
 }
 
 // The page at rest after the first render, garbage collected: what the board costs in memory.

@@ -17,6 +17,8 @@ import { useFolderDropImporter } from "./useFolderDropImporter";
 // The editor's code (its form, icon picker and colour picker) is a chunk of its own, fetched
 // when it first opens.
 const ProjectEditorDialog = lazy(() => import("../dialogs/ProjectEditorDialog"));
+// Likewise the settings dialog, with its tabs.
+const SettingsDialog = lazy(() => import("../dialogs/settings/SettingsDialog"));
 
 /** The project editor is open on a project, or for a new one when `project` is null. */
 interface ProjectEditorRequest {
@@ -35,16 +37,19 @@ export function ProjectBoard() {
   const [deleteCategoryId, setDeleteCategoryId] = useState<string | null>(null);
   const [draggedProjectId, setDraggedProjectId] = useState<string | null>(null);
   const [editor, setEditor] = useState<ProjectEditorRequest | null>(null);
+  const [settingsOpen, setSettingsOpen] = useState(false);
   // Held as state, not a ref: the board may mount with its cards, whose windowing must find the
   // scrolling area in the same commit, before an ancestor's ref would be attached.
   const [content, setContent] = useState<HTMLDivElement | null>(null);
   const openProjectEditor = useCallback((project: Project | null) => setEditor({ project }), []);
-  const actions = useBoardActionHandlers(openProjectEditor);
+  const openSettings = useCallback(() => setSettingsOpen(true), []);
+  const actions = useBoardActionHandlers(openProjectEditor, openSettings);
   useFolderDropImporter(selection, translator);
 
   const visible = useMemo(() => visibleProjects(config.projects, selection, search), [config.projects, selection, search]);
   const closeMenu = useCallback(() => setMenu(null), []);
   const closeEditor = useCallback(() => setEditor(null), []);
+  const closeSettings = useCallback(() => setSettingsOpen(false), []);
 
   const renameCategory = (categoryId: string) => {
     const category = config.categories.find((entry) => entry.id === categoryId);
@@ -102,6 +107,11 @@ export function ProjectBoard() {
       {editor && (
         <Suspense fallback={null}>
           <ProjectEditorDialog project={editor.project} onClose={closeEditor} />
+        </Suspense>
+      )}
+      {settingsOpen && (
+        <Suspense fallback={null}>
+          <SettingsDialog onClose={closeSettings} />
         </Suspense>
       )}
     </BoardActionsContext.Provider>

@@ -3,16 +3,16 @@ import { useApp } from "../state/appContext";
 import type { BoardActions } from "./boardActions";
 import { createCardActions } from "./cardActions";
 
-// What the board's buttons call. The settings dialog is connected here once it is built; until
-// then its button is placed and enabled but has no effect.
-function openSettings(): void {}
-
 /**
- * The board's actions, the same object for as long as `openProjectEditor` is the same: every
- * card reads them from context, so a new object would draw every card again. The card actions
- * read the document through a ref instead, as the board shows it when a control is pressed.
+ * The board's actions, the same object for as long as `openProjectEditor` and `openSettings` are
+ * the same: every card reads them from context, so a new object would draw every card again. The
+ * card actions read the document through a ref instead, as the board shows it when a control is
+ * pressed.
  */
-export function useBoardActionHandlers(openProjectEditor: BoardActions["openProjectEditor"]): BoardActions {
+export function useBoardActionHandlers(
+  openProjectEditor: BoardActions["openProjectEditor"],
+  openSettings: BoardActions["openSettings"],
+): BoardActions {
   const { config } = useApp();
   const configRef = useRef(config);
   useLayoutEffect(() => {
@@ -20,6 +20,6 @@ export function useBoardActionHandlers(openProjectEditor: BoardActions["openProj
   }, [config]);
   return useMemo(
     () => ({ openProjectEditor, openSettings, ...createCardActions(() => configRef.current) }),
-    [openProjectEditor],
+    [openProjectEditor, openSettings],
   );
 }
