@@ -7,7 +7,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { promisify } from "node:util";
 
-import { By, until, type WebDriver } from "selenium-webdriver";
+import { By, Key, until, type WebDriver } from "selenium-webdriver";
 
 import { childrenOf, dragSourceBinary, startWindowLab, type WindowLab } from "./window_session.ts";
 
@@ -61,6 +61,10 @@ async function pageText(driver: WebDriver): Promise<string> {
 
 async function waitForText(driver: WebDriver, text: string): Promise<void> {
   await waitFor(`"${text}" on the page`, async () => ((await pageText(driver)).includes(text) ? true : undefined));
+}
+
+async function press(locator: By): Promise<void> {
+  await (await driver.wait(until.elementLocated(locator), 10_000)).click();
 }
 
 const notOpenable = "无法打开链接: 只能打开 http、https、mailto 或 tel 地址";
@@ -397,8 +401,6 @@ describe("a card's actions, pressed in the window", () => {
   const inCard = (title: string, inner: string) =>
     By.xpath(`//h3[normalize-space()='${title}']/ancestor::*[.//*[@data-testid='launch-button']][1]${inner}`);
 
-  const press = async (locator: By) => (await driver.wait(until.elementLocated(locator), 10_000)).click();
-
   const chooseFromMenu = async (title: string, item: string) => {
     await press(inCard(title, "//button[@aria-label='More actions']"));
     await press(By.xpath(`//*[@role='menuitem'][normalize-space()='${item}']`));
@@ -485,6 +487,101 @@ describe("a card's actions, pressed in the window", () => {
       timeout: 10_000,
     });
     assert.equal(stdout, cardFolder);
+  });
+});
+
+describe("the settings dialog, used in the window", () => {
+  const dialog = By.css("[data-testid='settings-dialog']");
+  const inDialog = (xpath: string) => By.xpath(`//*[@data-testid='settings-dialog']${xpath}`);
+  const tab = (name: string) => inDialog(`//*[@role='tab'][normalize-space()='${name}']`);
+  const button = (name: string) => inDialog(`//button[normalize-space()='${name}']`);
+
+  const openSettings = async () => {
+    if ((await driver.findElements(dialog)).length === 0) await press(By.css("button[aria-label='Settings']"));
+    await driver.wait(until.elementLocated(dialog), 10_000);
+  };
+
+  const storedDocument = async () =>
+    JSON.parse(await readFile(lab.configFile, "utf8")) as {
+      projects: Array<{ title: string }>;
+      appearance: { themeColor: string };
+    };
+
+  before(async () => {
+    await writeFile(
+      lab.configFile,
+      JSON.stringify({
+        projects: [{ id: "backed-up", title: "Backed Up Project", path: folders.blank, presets: [] }],
+        appearance: { themeColor: "blue", colorMode: "light", language: "en-US" },
+      }),
+    );
+    // The one answer of every file dialog lands in a folder that the lab does not make.
+    await mkdir(path.dirname(stubs.dialogAnswer), { recursive: true });
+    await rm(stubs.dialogAnswer, { force: true });
+    await driver.navigate().refresh();
+    await waitForText(driver, "Backed Up Project");
+  });
+
+  test("the font selector offers Geist, the system font, then the families fontconfig knows", async () => {
+    await openSettings();
+    await press(inDialog("//button[@role='combobox'][@aria-label='UI Font']"));
+    // The families arrive a moment after the dialog opens; the open list follows them.
+    const labels = await waitFor("the installed families among the options", async () => {
+      const shown = await driver.executeScript<string[]>(
+        "return Array.from(document.querySelectorAll('[role=option]'), (option) => option.textContent.trim())",
+      );
+      return shown.includes("DejaVu Serif") ? shown : undefined;
+    });
+    assert.deepEqual(labels, ["Geist", "System font", "DejaVu Sans", "DejaVu Serif"]);
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await driver.wait(async () => (await driver.findElements(By.css("[role=option]"))).length === 0, 10_000);
+  });
+
+  test("Export Config writes the stored file, byte for byte, where the save dialog points", async () => {
+    await openSettings();
+    await press(tab("Backup"));
+    await press(button("Export Config"));
+    await waitForText(driver, "Configuration exported");
+    assert.equal(await readFile(stubs.dialogAnswer, "utf8"), await readFile(lab.configFile, "utf8"));
+    assert.equal((await driver.findElements(dialog)).length, 1);
+  });
+
+  test("Import Config of a file that is no document says why and keeps the dialog and the stored file", async () => {
+    await writeFile(stubs.dialogAnswer, '{"projects": [1,]}');
+    const stored = await readFile(lab.configFile, "utf8");
+    await openSettings();
+    await press(tab("Backup"));
+    await press(button("Import Config"));
+    await waitForText(driver, "Import failed: 配置文件格式不正确: ");
+    assert.equal((await driver.findElements(dialog)).length, 1);
+    assert.equal(await readFile(lab.configFile, "utf8"), stored);
+  });
+
+  test("Import Config stores the chosen file, closes the dialog unapplied and shows the imported board", async () => {
+    await writeFile(
+      stubs.dialogAnswer,
+      JSON.stringify({
+        projects: [{ id: "imported", title: "Imported Project", path: folders.second, presets: [] }],
+        appearance: { themeColor: "teal", language: "en-US" },
+      }),
+    );
+    await openSettings();
+    // An edit the dialog holds but was never applied: the import must not carry it along.
+    await press(tab("General"));
+    const red = inDialog("//button[@aria-label='Choose Red background']");
+    await press(red);
+    await driver.wait(async () => (await driver.findElement(red).getAttribute("aria-pressed")) === "true", 10_000);
+    await press(tab("Backup"));
+    await press(button("Import Config"));
+    await waitForText(driver, "Imported Project");
+    await driver.wait(async () => (await driver.findElements(dialog)).length === 0, 10_000);
+    await waitForText(driver, "Configuration imported");
+    assert.ok(!(await pageText(driver)).includes("Backed Up Project"));
+    const imported = await storedDocument();
+    assert.deepEqual(
+      { titles: imported.projects.map((project) => project.title), themeColor: imported.appearance.themeColor },
+      { titles: ["Imported Project"], themeColor: "teal" },
+    );
   });
 });
 
