@@ -63,6 +63,8 @@ describe("executableDisplayName", () => {
     ["archive.tar.gz", "archive.tar"],
     ["C:\\tools\\WARP.EXE", "Warp"],
     ["/opt/Zed.app/Contents/MacOS/zed", "Zed"],
+    // A program named like a property every object has is still just its name.
+    ["/usr/local/bin/constructor", "constructor"],
   ])("%j is shown as %j", (path, name) => {
     expect(executableDisplayName(path)).toBe(name);
   });

@@ -91,7 +91,8 @@ export function executableDisplayName(path: string): string {
   const withoutBundle = piece.replace(appBundleSuffix, "");
   const dot = withoutBundle.lastIndexOf(".");
   const base = dot < 0 ? withoutBundle : withoutBundle.slice(0, dot);
-  return knownExecutableNames[base.toLowerCase()] ?? base;
+  const key = base.toLowerCase();
+  return Object.hasOwn(knownExecutableNames, key) ? knownExecutableNames[key]! : base;
 }
 
 /** The proposed macOS editors run from these bundles, which is what the user recognises. */
