@@ -156,6 +156,11 @@ describe("in an ordinary browser", () => {
       (page: Page) => chooseFromMenu(page, "p1", "Reveal in folder"),
       "Failed to open path: Error: The Velto desktop shell is not available",
     ],
+    [
+      "opening the address",
+      (page: Page) => chooseFromMenu(page, "p1", "Open URL"),
+      "Failed to open URL: Error: The Velto desktop shell is not available",
+    ],
   ])("reports %s as needing the desktop app", async (_case, press, text) => {
     const { page, context } = await openActions({ storage: JSON.stringify(actionDocument()) });
     await press(page);
