@@ -1,7 +1,7 @@
 import { Icon } from "lucide-react";
 import { useState } from "react";
 import { isHexColor } from "../appearance/colors";
-import { ColorPicker } from "../components/ColorPicker";
+import { ColorSwatches } from "../components/ColorSwatches";
 import { Popover, PopoverContent, PopoverTrigger } from "../components/Popover";
 import { themeColorLabel } from "../i18n/translate";
 import { useTranslator } from "../i18n/useTranslator";
@@ -23,30 +23,13 @@ function useCurrentIcon(icon: string): { value: string; index: number } | undefi
   return findIcon(values, icon) ?? findIcon(values, "bot") ?? { value: values[0]!, index: 0 };
 }
 
-const selectedRing = "border-foreground";
-const unselectedRing = "border-background ring-1 ring-black/10 dark:ring-white/15";
-
-/** The conic wheel of the custom swatch, the hues it offers. */
-const wheel = "conic-gradient(from 90deg, #ef4444, #f59e0b, #22c55e, #06b6d4, #6366f1, #ec4899, #ef4444)";
-
 /** The icon button with its picker, and the row of colour swatches with the custom colour. */
 export function ProjectIconChooser({ form, onChange }: IconChooserProps) {
   const { language, t } = useTranslator();
   const current = useCurrentIcon(form.icon);
   const drawing = useIconDrawing(current?.index);
   const [iconsOpen, setIconsOpen] = useState(false);
-  const [customOpen, setCustomOpen] = useState(false);
   const [rememberedCustom, setRememberedCustom] = useState(() => (isHexColor(form.iconColor) ? form.iconColor : fallbackCustomColor));
-  const custom = isHexColor(form.iconColor);
-
-  const openCustom = (open: boolean) => {
-    // Opening the picker makes the colour a custom one: a named colour becomes its hex.
-    if (open && !isHexColor(form.iconColor)) {
-      const value = customColorValue(form.iconColor, rememberedCustom);
-      onChange((latest) => ({ ...latest, iconColor: value }));
-    }
-    setCustomOpen(open);
-  };
 
   return (
     <div className="flex flex-col items-center gap-4">
@@ -72,50 +55,29 @@ export function ProjectIconChooser({ form, onChange }: IconChooserProps) {
         </PopoverContent>
       </Popover>
 
-      <div className="flex flex-wrap items-center justify-center gap-2">
-        {iconColorChoices.map((choice) => {
-          const selected = form.iconColor === choice.value;
-          const label = t("selectColor", { label: themeColorLabel(language, choice.value, choice.label) });
-          return (
-            <button
-              key={choice.value}
-              type="button"
-              aria-label={label}
-              title={label}
-              aria-pressed={selected}
-              data-color={choice.value}
-              style={{ backgroundColor: choice.hex }}
-              onClick={() => onChange((latest) => ({ ...latest, iconColor: choice.value }))}
-              className={`size-6 rounded-full border-2 outline-none transition-transform hover:scale-110 focus-visible:ring-3 focus-visible:ring-app-accent-soft ${
-                selected ? selectedRing : unselectedRing
-              }`}
-            />
-          );
-        })}
-        <Popover open={customOpen} onOpenChange={openCustom}>
-          <PopoverTrigger
-            aria-label={t("customIconColor")}
-            title={t("customColor")}
-            aria-pressed={custom}
-            data-testid="custom-color-button"
-            style={{ backgroundImage: wheel }}
-            className={`flex size-6 items-center justify-center rounded-full border-2 outline-none transition-transform hover:scale-110 focus-visible:ring-3 focus-visible:ring-app-accent-soft ${
-              custom ? selectedRing : unselectedRing
-            }`}
-          >
-            {custom && <span className="size-2.5 rounded-full ring-2 ring-white" style={{ backgroundColor: form.iconColor }} />}
-          </PopoverTrigger>
-          <PopoverContent align="center">
-            <ColorPicker
-              value={customColorValue(form.iconColor, rememberedCustom)}
-              onChange={(color) => {
-                setRememberedCustom(color);
-                onChange((latest) => ({ ...latest, iconColor: color }));
-              }}
-            />
-          </PopoverContent>
-        </Popover>
-      </div>
+      <ColorSwatches
+        choices={iconColorChoices.map((choice) => ({
+          value: choice.value,
+          hex: choice.hex,
+          label: t("selectColor", { label: themeColorLabel(language, choice.value, choice.label) }),
+        }))}
+        selected={form.iconColor}
+        onSelect={(value) => onChange((latest) => ({ ...latest, iconColor: value }))}
+        customLabel={t("customIconColor")}
+        customTooltip={t("customColor")}
+        customTestId="custom-color-button"
+        customColor={customColorValue(form.iconColor, rememberedCustom)}
+        onCustomOpen={() => {
+          // Opening the picker makes the colour a custom one: a named colour becomes its hex.
+          if (isHexColor(form.iconColor)) return;
+          const value = customColorValue(form.iconColor, rememberedCustom);
+          onChange((latest) => ({ ...latest, iconColor: value }));
+        }}
+        onCustomPick={(color) => {
+          setRememberedCustom(color);
+          onChange((latest) => ({ ...latest, iconColor: color }));
+        }}
+      />
     </div>
   );
 }
