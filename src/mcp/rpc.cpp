@@ -148,6 +148,8 @@ std::string answer_rpc(Host& host, const json& request) {
   }
   const auto& name = method->get_ref<const std::string&>();
   if (name == "initialize") return velto::json::write_compact(rpc_result(id, initialize_result()));
+  // Clients ping to check the server is alive; an error here reads to them as a broken server.
+  if (name == "ping") return velto::json::write_compact(rpc_result(id, json::object()));
   if (name == "tools/list") {
     return velto::json::write_compact(rpc_result(id, json{{"tools", tool_definitions()}}));
   }

@@ -105,6 +105,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     keep_alive_ = message.keep_alive();
     version_ = message.version();
+    head_ = message.method() == http::verb::head;
     early_answer_ = answer_before_body(request, server_.port);
     if (early_answer_) {
       // A body nobody reads cannot be skipped reliably: answer, then end the connection.
@@ -167,9 +168,13 @@ class Session : public std::enable_shared_from_this<Session> {
       response_->set(beast::string_view(name.data(), name.size()),
                      beast::string_view(value.data(), value.size()));
     response_->keep_alive(keep_alive_);
+    // The client reads no body after the headers of a HEAD answer: bytes sent anyway would be
+    // taken for the start of its next answer on the same connection. No length is sent either,
+    // as the length of the GET answer to the same path is not known here.
+    if (head_) answer.body.clear();
     response_->body() = std::move(answer.body);
     // A 204 answer has no body and says nothing about its length.
-    if (answer.status != 204) response_->prepare_payload();
+    if (answer.status != 204 && !head_) response_->prepare_payload();
     stream_.expires_after(server_.limits.idle_timeout);
     http::async_write(stream_, *response_,
                       [self = shared_from_this()](beast::error_code error, std::size_t) {
@@ -210,6 +215,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::array<char, 4096> discarded_;
   unsigned version_ = 11;
   bool keep_alive_ = false;
+  bool head_ = false;
   bool closed_ = false;
 };
 

@@ -28,7 +28,11 @@ TEST(AgentDispatch, AnswersEachRequestWithItsEnvelope) {
       R"({"id":2,"jsonrpc":"2.0","result":{"content":[{"text":"{\n  \"projects\": []\n}","type":"text"}],)"
       R"("isError":false,"structuredContent":{"projects":[]}}})";
   const DispatchCase cases[] = {
-      {"unknown method", R"({"jsonrpc":"2.0","id":7,"method":"ping"})",
+      {"ping", R"({"jsonrpc":"2.0","id":7,"method":"ping"})",
+       R"({"id":7,"jsonrpc":"2.0","result":{}})"},
+      {"ping with params", R"({"id":"p","method":"ping","params":{"_meta":{}}})",
+       R"({"id":"p","jsonrpc":"2.0","result":{}})"},
+      {"unknown method", R"({"jsonrpc":"2.0","id":7,"method":"resources/list"})",
        R"({"error":{"code":-32601,"message":"Method not found"},"id":7,"jsonrpc":"2.0"})"},
       {"method names are case-sensitive", R"({"id":"a","method":"Initialize"})",
        R"({"error":{"code":-32601,"message":"Method not found"},"id":"a","jsonrpc":"2.0"})"},

@@ -17,6 +17,8 @@ namespace velto {
 namespace {
 
 namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using testing::AgentFolder;
 using testing::Client;
@@ -141,7 +143,7 @@ TEST(AgentHttp, RoutesChecksAndBodies) {
        "text/plain", ""},
       {"bare value", post("/mcp", "7"), 202, "text/plain", ""},
       {"null id is an id", post("/mcp", R"({"id":null,"method":"ping"})"), 200, "application/json",
-       R"({"error":{"code":-32601,"message":"Method not found"},"id":null,"jsonrpc":"2.0"})"},
+       R"({"id":null,"jsonrpc":"2.0","result":{}})"},
       {"not JSON", post("/mcp", "{"), 400, "application/json", parse_error},
       {"not UTF-8", post("/mcp", "{\"id\":1,\"method\":\"\xff\"}"), 400, "application/json",
        R"({"error":{"code":-32700,"message":"stream did not contain valid UTF-8"},"id":null,"jsonrpc":"2.0"})"},
@@ -174,6 +176,46 @@ TEST(AgentHttp, ServesManyRequestsOnOneConnection) {
       R"({"id":2,"method":"tools/call","params":{"name":"create_category","arguments":{"name":"Work"}}})"));
   EXPECT_NE(created.body.find(R"("name":"Work")"), std::string::npos) << created.body;
   EXPECT_EQ(server.agent.host.events, std::vector<std::string>{"velto-config-updated"});
+}
+
+struct HeadCase {
+  const char* label;
+  std::string request;
+  unsigned status;
+};
+
+// A HEAD answer is read as clients read it, headers only; the next answer on the same connection
+// must then begin right where those headers ended.
+TEST(AgentHttp, HeadAnswersCarryNoBodyOnAReusedConnection) {
+  RunningServer server;
+  const std::string health = R"({"address":"localhost:)" + std::to_string(server.port()) +
+                             R"(","available":true,"name":"VELTO MCP","url":"http://127.0.0.1:)" +
+                             std::to_string(server.port()) + R"(/mcp"})";
+  const HeadCase cases[] = {
+      {"not found", "HEAD /health HTTP/1.1\r\nHost: localhost\r\n\r\n", 404},
+      {"forbidden origin",
+       "HEAD /mcp HTTP/1.1\r\nHost: localhost\r\nOrigin: https://evil.example\r\n\r\n", 403},
+  };
+  for (const HeadCase& c : cases) {
+    asio::io_context io;
+    tcp::socket socket(io);
+    socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), server.port()));
+    beast::flat_buffer buffer;
+    asio::write(socket, asio::buffer(c.request));
+    http::response_parser<http::empty_body> head;
+    head.skip(true);
+    http::read(socket, buffer, head);
+    EXPECT_EQ(head.get().result_int(), c.status) << c.label;
+    EXPECT_EQ(head.get().find(http::field::content_length), head.get().end()) << c.label;
+
+    asio::write(socket, asio::buffer(get("/health")));
+    http::response_parser<http::string_body> next;
+    beast::error_code error;
+    http::read(socket, buffer, next, error);
+    ASSERT_FALSE(error) << c.label << ": " << error.message();
+    EXPECT_EQ(next.get().result_int(), 200u) << c.label;
+    EXPECT_EQ(next.get().body(), health) << c.label;
+  }
 }
 
 TEST(AgentHttp, SendsInterimContinueBeforeReadingTheBody) {

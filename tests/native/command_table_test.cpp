@@ -100,6 +100,15 @@ TEST_F(CommandTableTest, StoreCommandsAnswerCompactDocuments) {
                 temp_.path().filename().string() + R"("}])");
 }
 
+// The page sends paths as JSON text, where a NUL is one escape away.
+TEST_F(CommandTableTest, EscapedNulInAPathIsRefusedWhole) {
+  const std::string folder = temp_.path().string();
+  EXPECT_EQ(answer("filter_dirs", R"({"paths":[")" + folder + R"(\u0000"]})"), "[]");
+  EXPECT_EQ(answer("export_config", R"({"targetPath":")" + folder + R"(/out.json\u0000x"})"),
+            "error: Invalid argument (os error 22)");
+  EXPECT_FALSE(fs::exists(temp_.path() / "out.json"));
+}
+
 TEST_F(CommandTableTest, StatusAndWindowColour) {
   EXPECT_EQ(answer("get_mcp_status"),
             R"({"name":"VELTO MCP","available":false,"address":"localhost:52501",)"

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "config/store.hpp"
 #include "test_support.hpp"
@@ -172,6 +174,46 @@ TEST_F(ConfigStore, ImportFailuresWriteNothing) {
     EXPECT_EQ(imported.error(), c.error);
     EXPECT_FALSE(fs::exists(file()));
   }
+}
+
+// The system reads a path up to its first NUL, so each of these paths, cut there, names a real
+// file or folder: the operation must not reach it.
+TEST_F(ConfigStore, PathsWithANulNeverReachTheSystemCutShort) {
+  store(R"({"projects":[{"id":"stored","title":"Stored","path":"/stored"}]})");
+  const std::string stored = read_bytes(file());
+  const fs::path other = temp_.path() / "other.json";
+  const std::string other_text = document_file_text(default_document());
+  write_bytes(other, other_text);
+  const std::string cut_to_other = other.string() + std::string("\0.bak", 5);
+
+  const struct {
+    const char* label;
+    std::function<std::string()> run;
+    std::string error;
+  } cases[] = {
+      {"export",
+       [&] {
+         const Status status = export_config(host_, cut_to_other);
+         return status ? std::string("ok") : status.error();
+       },
+       "Invalid argument (os error 22)"},
+      {"import",
+       [&] {
+         const auto imported = import_config(host_, cut_to_other);
+         return imported ? std::string("ok") : imported.error();
+       },
+       "无法读取文件: Invalid argument (os error 22)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.run(), c.error) << c.label;
+    EXPECT_EQ(read_bytes(other), other_text) << c.label;
+    EXPECT_EQ(read_bytes(file()), stored) << c.label;
+  }
+
+  const std::string folder_text = temp_.path().string();
+  EXPECT_TRUE(
+      filter_dirs({folder_text + std::string("\0", 1), folder_text + std::string("\0/missing", 9)})
+          .empty());
 }
 
 TEST_F(ConfigStore, FailingPathResolutionIsReported) {

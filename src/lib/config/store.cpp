@@ -1,9 +1,11 @@
 #include "config/store.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "support/files.hpp"
 #include "support/os_error.hpp"
@@ -18,6 +20,11 @@ constexpr const char* kParseFailedPrefix = "配置文件解析失败: ";
 constexpr const char* kUnreadableSourcePrefix = "无法读取文件: ";
 constexpr const char* kInvalidSourcePrefix = "配置文件格式不正确: ";
 constexpr const char* kNotUtf8 = "stream did not contain valid UTF-8";
+
+// The system reads a path only up to its first NUL: such a text would name another file.
+bool contains_nul(std::string_view path) {
+  return path.find('\0') != std::string_view::npos;
+}
 
 bool path_exists(const std::filesystem::path& path) {
   std::error_code error;
@@ -122,10 +129,12 @@ Status export_config(const Host& host, const std::string& target_path) {
   } else {
     text = document_file_text(default_document());
   }
+  if (contains_nul(target_path)) return fail(os_error_text(EINVAL));
   return replace_file(path_from_utf8(target_path), text);
 }
 
 Result<AppConfig> import_config(const Host& host, const std::string& source_path) {
+  if (contains_nul(source_path)) return fail(kUnreadableSourcePrefix + os_error_text(EINVAL));
   auto text = read_text_file(path_from_utf8(source_path));
   if (!text) return fail(kUnreadableSourcePrefix + text.error());
   auto config = parse_document(text.value());
@@ -137,6 +146,7 @@ Result<AppConfig> import_config(const Host& host, const std::string& source_path
 std::vector<FolderEntry> filter_dirs(const std::vector<std::string>& paths) {
   std::vector<FolderEntry> folders;
   for (const std::string& path : paths) {
+    if (contains_nul(path)) continue;
     std::error_code error;
     if (!std::filesystem::is_directory(path_from_utf8(path), error)) continue;
     std::string name = last_component(path);
