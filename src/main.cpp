@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "bridge/invoke.hpp"
+#include "cli/card_commands.hpp"
 #include "host.hpp"
 #include "mcp/headless.hpp"
 #include "mcp/state.hpp"
+#include "mcp/stdio.hpp"
 #ifndef _WIN32
 #include "desktop_loader.hpp"
 #endif
@@ -24,13 +26,23 @@ constexpr std::string_view kUsage =
     "  velto invoke NAME [JSON-ARGS]  run one command and print its JSON result\n"
     "  velto --headless [--port N]    run only the agent server and print its URL; it serves\n"
     "                                 on 52501 (else 52502), or on port N (0: any free port)\n"
+    "  velto mcp                      serve agents over standard input/output, one JSON-RPC\n"
+    "                                 message per line, until the input ends\n"
+    "  velto run CARD [PRESET]        run the card's default preset, or the preset named\n"
+    "                                 PRESET, in the default terminal\n"
+    "  velto open CARD                open the card's folder in its editor\n"
+    "  velto list [--json]            list the cards: id, title, category, folder; --json\n"
+    "                                 prints them as a JSON array\n"
     "  velto --help                   show this text\n"
     "  velto --version                print the version\n"
     "\n"
     "Commands for invoke: load_config, save_config, export_config, import_config,\n"
     "open_in_editor, run_in_terminal, filter_dirs, list_installed_font_families,\n"
     "get_mcp_status, set_window_background_color. JSON-ARGS is an object of named\n"
-    "arguments, e.g. velto invoke filter_dirs '{\"paths\":[\"/tmp\"]}'.\n";
+    "arguments, e.g. velto invoke filter_dirs '{\"paths\":[\"/tmp\"]}'.\n"
+    "\n"
+    "CARD is a card's id, its title (ASCII letters in any case) or its folder (~/, . and\n"
+    "relative folders are resolved; the folder need not exist).\n";
 
 int usage_error(std::string_view message) {
   std::cerr << "velto: " << message << "\n\n" << kUsage;
@@ -77,6 +89,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args[0] == "--headless") return headless(args);
+  if (args[0] == "mcp") {
+    if (args.size() != 1) return usage_error("mcp takes no arguments");
+    velto::WindowlessHost host;
+    velto::mcp::serve_stdio(host, std::cin, std::cout);
+    return 0;
+  }
   if (args[0] == "invoke") {
     if (args.size() < 2 || args.size() > 3)
       return usage_error("invoke takes NAME and optional JSON-ARGS");
@@ -86,6 +104,26 @@ int main(int argc, char** argv) {
     const std::optional<std::string_view> arguments =
         args.size() == 3 ? std::optional(args[2]) : std::nullopt;
     return velto::invoke_command(context, args[1], arguments, std::cout, std::cerr);
+  }
+  if (args[0] == "run") {
+    if (args.size() < 2 || args.size() > 3) {
+      return usage_error("run takes CARD and optional PRESET");
+    }
+    const std::optional<std::string_view> preset =
+        args.size() == 3 ? std::optional(args[2]) : std::nullopt;
+    return velto::cli::run_card(velto::WindowlessHost(), args[1], preset, std::cerr);
+  }
+  if (args[0] == "open") {
+    if (args.size() != 2) return usage_error("open takes CARD");
+    return velto::cli::open_card(velto::WindowlessHost(), args[1], std::cerr);
+  }
+  if (args[0] == "list") {
+    if (args.size() > 2 || (args.size() == 2 && args[1] != "--json")) {
+      return usage_error("list takes only --json");
+    }
+    const auto format =
+        args.size() == 2 ? velto::cli::ListFormat::Json : velto::cli::ListFormat::Table;
+    return velto::cli::list_cards(velto::WindowlessHost(), format, std::cout, std::cerr);
   }
   return usage_error("unknown option " + std::string(args[0]));
 }

@@ -60,6 +60,10 @@ test("the handshake names the server and its instructions", () => {
   assert.match(client.getInstructions() ?? "", /^Use list_projects to inspect Velto projects/);
 });
 
+test("a ping is answered with an empty result", async () => {
+  assert.deepEqual(await client.ping(), {});
+});
+
 test("the eleven tools in catalogue order", async () => {
   const { tools } = await client.listTools();
   assert.deepEqual(

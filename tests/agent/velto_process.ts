@@ -19,11 +19,26 @@ export interface HeadlessVelto {
   stop(signal?: NodeJS.Signals): Promise<number | null>;
 }
 
-// `velto --headless --port 0` with its configuration and HOME in a fresh folder.
-export async function startHeadlessVelto(): Promise<HeadlessVelto> {
-  const home = await mkdtemp(path.join(tmpdir(), "velto-interop-"));
+// A fresh folder to serve as HOME, with the configuration under its .config.
+export async function makeHome(): Promise<string> {
+  return await mkdtemp(path.join(tmpdir(), "velto-interop-"));
+}
+
+// What a Velto process needs to find its configuration in `home`.
+export function homeEnvironment(home: string): Record<string, string> {
+  return { HOME: home, XDG_CONFIG_HOME: path.join(home, ".config") };
+}
+
+export function configFile(home: string): string {
+  return path.join(home, ".config", "com.velto.app", "velto.json");
+}
+
+// `velto --headless --port 0` with its configuration and HOME in `home`, by default a fresh
+// folder of its own that stop() removes.
+export async function startHeadlessVelto(sharedHome?: string): Promise<HeadlessVelto> {
+  const home = sharedHome ?? (await makeHome());
   const child: ChildProcess = spawn(veltoBinary(), ["--headless", "--port", "0"], {
-    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, ".config") },
+    env: { ...process.env, ...homeEnvironment(home) },
     stdio: ["ignore", "pipe", "inherit"],
   });
   const exited = new Promise<number | null>((resolve) => child.once("exit", (code) => resolve(code)));
@@ -36,11 +51,11 @@ export async function startHeadlessVelto(): Promise<HeadlessVelto> {
   return {
     url: new URL(firstLine),
     home,
-    configFile: path.join(home, ".config", "com.velto.app", "velto.json"),
+    configFile: configFile(home),
     async stop(signal: NodeJS.Signals = "SIGTERM") {
       child.kill(signal);
       const code = await exited;
-      await rm(home, { recursive: true, force: true });
+      if (sharedHome === undefined) await rm(home, { recursive: true, force: true });
       return code;
     },
   };

@@ -316,17 +316,29 @@ describe("drag and drop", () => {
 });
 
 describe("agent-server status", () => {
-  it("turns green when the server is available and shows its client configuration", async () => {
+  it("turns green when the server is available and shows both client configurations to copy", async () => {
     const { page, context } = await openBoard();
+    await context.grantPermissions(["clipboard-read", "clipboard-write"]);
     const card = page.getByTestId("mcp-status-card");
     await expect.poll(() => card.locator("[data-available]").getAttribute("data-available")).toBe("true");
     expect(await card.innerText()).toContain("localhost:52501");
     await card.getByRole("button", { name: "MCP info" }).click();
     const dialog = page.getByRole("dialog");
-    expect(await dialog.getByTestId("mcp-config-json").innerText()).toBe(
-      JSON.stringify({ mcpServers: { velto: { type: "streamable-http", url: "http://127.0.0.1:52501/mcp" } } }, null, 2),
+    const http = JSON.stringify(
+      { mcpServers: { velto: { type: "streamable-http", url: "http://127.0.0.1:52501/mcp" } } },
+      null,
+      2,
     );
+    expect(await dialog.getByTestId("mcp-config-json").innerText()).toBe(http);
+    const stdio = await dialog.getByTestId("mcp-stdio-config-json").innerText();
+    expect(JSON.parse(stdio)).toEqual({ mcpServers: { velto: { command: "velto", args: ["mcp"] } } });
     expect(await dialog.innerText()).toContain("MCP address: localhost:52501");
+    const clipboard = () => page.evaluate(() => navigator.clipboard.readText());
+    await dialog.getByRole("button", { name: "Copy stdio" }).click();
+    await expect.poll(clipboard).toBe(stdio);
+    await dialog.getByRole("button", { name: "Copy HTTP" }).click();
+    await expect.poll(clipboard).toBe(http);
+    await expect.poll(() => toasts(page)).toContainEqual({ type: "success", text: "Copied" });
     await context.close();
   });
 

@@ -1,0 +1,124 @@
+#include "cli/card_commands.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/card_list.hpp"
+#include "cli/card_lookup.hpp"
+#include "config/store.hpp"
+#include "launch/editor.hpp"
+#include "launch/terminal.hpp"
+#include "support/environment.hpp"
+#include "support/paths.hpp"
+#include "support/white_space.hpp"
+
+namespace velto::cli {
+namespace {
+
+// The command line's own errors carry the program's name; the store's and the launchers'
+// texts are printed as they are, as `velto invoke` prints them.
+int own_error(std::ostream& err, const std::string& message) {
+  err << "velto: " << message << '\n';
+  return 1;
+}
+
+int pass_on(std::ostream& err, const std::string& message) {
+  err << message << '\n';
+  return 1;
+}
+
+FolderContext folder_context() {
+  std::error_code error;
+  const std::filesystem::path current = std::filesystem::current_path(error);
+  return FolderContext{error ? std::string() : path_to_utf8(current), environment_text("HOME")};
+}
+
+std::string card_name(const Project& project) {
+  return "\"" + project.title + "\" (" + project.id + ")";
+}
+
+Result<const LaunchPreset*> pick_preset(const Project& project,
+                                        std::optional<std::string_view> name) {
+  std::vector<const LaunchPreset*> matches;
+  for (const LaunchPreset& preset : project.presets) {
+    const bool wanted =
+        name ? equals_ignoring_case(preset.name, *name) : project.default_preset_id == preset.id;
+    if (wanted) matches.push_back(&preset);
+  }
+  if (matches.empty() && !name) {
+    return fail("launch command is empty: card " + card_name(project) + " has no default preset");
+  }
+  if (matches.empty()) {
+    std::string names;
+    for (const LaunchPreset& preset : project.presets) {
+      names += (names.empty() ? "" : ", ") + preset.name;
+    }
+    return fail("card " + card_name(project) + " has no preset named \"" + std::string(*name) +
+                "\" (presets: " + (names.empty() ? "none" : names) + ")");
+  }
+  if (matches.size() > 1) {
+    return fail("card " + card_name(project) + " has " + std::to_string(matches.size()) +
+                " presets named \"" + std::string(*name) + "\"");
+  }
+  if (is_blank(matches.front()->command)) {
+    return fail("launch command is empty: preset \"" + matches.front()->name + "\" of card " +
+                card_name(project));
+  }
+  return matches.front();
+}
+
+const EditorPreset* pick_editor(const AppConfig& config, const Project& project) {
+  const std::optional<std::string>& id = project.editor_id && !project.editor_id->empty()
+                                             ? project.editor_id
+                                             : config.default_editor_id;
+  if (!id || id->empty()) return nullptr;
+  const auto found = std::find_if(config.editors.begin(), config.editors.end(),
+                                  [&](const EditorPreset& editor) { return editor.id == *id; });
+  return found == config.editors.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+int run_card(const Host& host, std::string_view card, std::optional<std::string_view> preset,
+             std::ostream& err) {
+  const auto config = load_shared_config(host);
+  if (!config) return pass_on(err, config.error());
+  const auto project = find_card(config.value()->projects, card, folder_context());
+  if (!project) return own_error(err, project.error());
+  const auto picked = pick_preset(*project.value(), preset);
+  if (!picked) return own_error(err, picked.error());
+  const Status started = launch::run_in_terminal(config.value()->terminal, project.value()->path,
+                                                 picked.value()->command);
+  if (!started) return pass_on(err, started.error());
+  return 0;
+}
+
+int open_card(const Host& host, std::string_view card, std::ostream& err) {
+  const auto config = load_shared_config(host);
+  if (!config) return pass_on(err, config.error());
+  const auto project = find_card(config.value()->projects, card, folder_context());
+  if (!project) return own_error(err, project.error());
+  const EditorPreset* editor = pick_editor(*config.value(), *project.value());
+  if (editor == nullptr) {
+    return own_error(err, "no editor configured for card " + card_name(*project.value()));
+  }
+  const Status started =
+      launch::open_in_editor(editor->command, editor->args, project.value()->path);
+  if (!started) return pass_on(err, started.error());
+  return 0;
+}
+
+int list_cards(const Host& host, ListFormat format, std::ostream& out, std::ostream& err) {
+  const auto config = load_shared_config(host);
+  if (!config) return pass_on(err, config.error());
+  out << (format == ListFormat::Json ? card_json(*config.value()) : card_table(*config.value()))
+      << std::flush;
+  // A script that saves the list to a full disk must not take a cut-off list for the whole.
+  if (!out) return own_error(err, "cannot write the list to standard output");
+  return 0;
+}
+
+}  // namespace velto::cli

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/document.hpp"
+
+namespace velto::cli {
+
+// One line per card: id, title, category name ("-" for none) and folder, each column padded to
+// its widest entry as a terminal shows it (wide CJK characters take two cells). Control
+// characters show as "?" so that every card stays on one line and nothing reaches the terminal
+// as an escape sequence.
+std::string card_table(const AppConfig& config);
+
+// The cards as their records in velto.json: an array in the file's indented layout, one key per
+// line, ending with a line break.
+std::string card_json(const AppConfig& config);
+
+// The cells `text` (UTF-8) takes in a terminal.
+std::size_t display_width(std::string_view text);
+
+}  // namespace velto::cli
