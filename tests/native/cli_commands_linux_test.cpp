@@ -17,6 +17,7 @@
 #include "cli/card_list.hpp"
 #include "config/document.hpp"
 #include "launch_fixture.hpp"
+#include "program_run.hpp"
 #include "test_support.hpp"
 
 namespace velto {
@@ -24,53 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string drain(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (ssize_t count; (count = read(fd, buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, static_cast<std::size_t>(count));
-  }
-  close(fd);
-  return text;
-}
-
-// Reads the output until it closes: a started program that kept it would hold the answer back.
-Outcome run_program(const std::string& program, const std::vector<std::string>& args,
-                    const fs::path& config_home, const fs::path& current_folder) {
-  int out_pipe[2], err_pipe[2];
-  EXPECT_EQ(pipe(out_pipe), 0);
-  EXPECT_EQ(pipe(err_pipe), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
-    if (chdir(current_folder.c_str()) != 0) _exit(126);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  Outcome outcome;
-  outcome.out = drain(out_pipe[0]);
-  outcome.err = drain(err_pipe[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
-}
+using Outcome = testing::ProgramOutcome;
+using testing::run_program;
 
 Outcome run_velto(const std::vector<std::string>& args, const fs::path& config_home,
                   const fs::path& current_folder) {

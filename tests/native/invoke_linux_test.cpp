@@ -1,9 +1,5 @@
 // `velto invoke` end to end: the real binary, a temporary configuration folder, its output.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -11,6 +7,7 @@
 
 #include "config/document.hpp"
 #include "launch_fixture.hpp"
+#include "program_run.hpp"
 #include "test_support.hpp"
 
 namespace velto {
@@ -18,52 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string drain(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (ssize_t count; (count = read(fd, buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, static_cast<std::size_t>(count));
-  }
-  close(fd);
-  return text;
-}
-
-Outcome run_program(const fs::path& program, const std::vector<std::string>& args,
-                    const fs::path& config_home) {
-  int out_pipe[2], err_pipe[2];
-  EXPECT_EQ(pipe(out_pipe), 0);
-  EXPECT_EQ(pipe(err_pipe), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  Outcome outcome;
-  // Output is small; reading one pipe fully before the other cannot block the child.
-  outcome.out = drain(out_pipe[0]);
-  outcome.err = drain(err_pipe[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
-}
+using Outcome = testing::ProgramOutcome;
+using testing::run_program;
 
 Outcome run_velto(const std::vector<std::string>& args, const fs::path& config_home) {
   return run_program(VELTO_BINARY, args, config_home);
