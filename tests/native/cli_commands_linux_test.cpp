@@ -45,7 +45,10 @@ class CardCommandsTest : public testing::LaunchFixture {
     project = folder.path() / "web site";
     fs::create_directories(project);
 
-    config.terminal = TerminalConfig{"custom", install("my-terminal").string()};
+    const std::string terminal = install("my-terminal").string();
+    config.terminals = {{"mine", "Mine", "custom", terminal}};
+    config.default_terminal_id = "mine";
+    config.terminal = TerminalConfig{"custom", terminal};
     config.editors = {{"e1", "Main", install("main-editor").string(), {"--new-window", "{path}"}},
                       {"e2", "Other", install("other-editor").string(), {"{path}"}}};
     config.default_editor_id = "e1";
@@ -187,7 +190,7 @@ TEST_F(CardCommandsTest, FailuresExitWithOneAndTheirTextAndStartNothing) {
        [](AppConfig& c) { c.editors[0].command = "no-such-editor"; }},
       {{"run", "p1"},
        "无法打开终端 " + missing_terminal + ": No such file or directory (os error 2)\n",
-       [&](AppConfig& c) { c.terminal.command = missing_terminal; }},
+       [&](AppConfig& c) { c.terminals[0].command = missing_terminal; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

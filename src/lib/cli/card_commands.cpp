@@ -82,6 +82,31 @@ const EditorPreset* pick_editor(const AppConfig& config, const Project& project)
 
 }  // namespace
 
+TerminalConfig launch_terminal(const AppConfig& config) {
+#ifdef _WIN32
+  const std::vector<TerminalPreset> terminals = default_terminals();
+#else
+  std::vector<TerminalPreset> terminals = config.terminals;
+  if (terminals.empty()) {
+    terminals.push_back({"system", "系统默认终端", "system", ""});
+    if (config.terminal.kind == "custom" && !is_blank(config.terminal.command)) {
+      terminals.insert(terminals.begin(),
+                       {"legacy-terminal", "自定义终端", "custom", config.terminal.command});
+    }
+  }
+#endif
+  auto chosen = std::find_if(terminals.begin(), terminals.end(), [&](const TerminalPreset& t) {
+    return config.default_terminal_id && t.id == *config.default_terminal_id;
+  });
+  if (chosen == terminals.end()) {
+    chosen = std::find_if(terminals.begin(), terminals.end(), [&](const TerminalPreset& t) {
+      return t.kind == config.terminal.kind && t.command == config.terminal.command;
+    });
+  }
+  if (chosen == terminals.end()) chosen = terminals.begin();
+  return TerminalConfig{chosen->kind, chosen->command};
+}
+
 int run_card(const Host& host, std::string_view card, std::optional<std::string_view> preset,
              std::ostream& err) {
   const auto config = load_shared_config(host);
@@ -90,8 +115,8 @@ int run_card(const Host& host, std::string_view card, std::optional<std::string_
   if (!project) return own_error(err, project.error());
   const auto picked = pick_preset(*project.value(), preset);
   if (!picked) return own_error(err, picked.error());
-  const Status started = launch::run_in_terminal(config.value()->terminal, project.value()->path,
-                                                 picked.value()->command);
+  const Status started = launch::run_in_terminal(launch_terminal(*config.value()),
+                                                 project.value()->path, picked.value()->command);
   if (!started) return pass_on(err, started.error());
   return 0;
 }
