@@ -26,6 +26,13 @@ class Host {
   virtual void set_window_background(double red, double green, double blue, double alpha) = 0;
 };
 
+// Sent to every window after the configuration file changed, whoever changed it; the page
+// reloads the document.
+inline constexpr std::string_view kConfigUpdatedEvent = "velto-config-updated";
+// Sent just before kConfigUpdatedEvent when an agent's tool made the change: which tool, and the
+// revision of the file it wrote.
+inline constexpr std::string_view kAgentChangeEvent = "velto-agent-change";
+
 // The application identifier that names the configuration folder.
 inline constexpr std::string_view kApplicationIdentifier = "com.velto.app";
 

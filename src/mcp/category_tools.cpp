@@ -49,7 +49,8 @@ ToolOutcome create_category(AppConfig document, Host& host, const json& argument
                   [&](const ProjectCategory& category) { return category.name == *name; });
   if (taken) return fail("A Velto category with this name already exists: " + *name);
   document.categories.push_back(ProjectCategory{new_mcp_id(), std::move(*name)});
-  if (Status saved = save_and_notify(host, document); !saved) return saved.failure();
+  if (Status saved = save_and_notify(host, "create_category", document); !saved)
+    return saved.failure();
   return json{{"category", category_summary(document, document.categories.back())}};
 }
 
@@ -66,7 +67,8 @@ ToolOutcome update_category(AppConfig document, Host& host, const json& argument
                                  });
   if (taken) return fail("Another Velto category already uses this name: " + *new_name);
   category.name = std::move(*new_name);
-  if (Status saved = save_and_notify(host, document); !saved) return saved.failure();
+  if (Status saved = save_and_notify(host, "update_category", document); !saved)
+    return saved.failure();
   return json{{"category", category_summary(document, document.categories[*index])}};
 }
 
@@ -82,7 +84,8 @@ ToolOutcome delete_category(AppConfig document, Host& host, const json& argument
       ++moved;
     }
   }
-  if (Status saved = save_and_notify(host, document); !saved) return saved.failure();
+  if (Status saved = save_and_notify(host, "delete_category", document); !saved)
+    return saved.failure();
   return json{{"deletedCategory", {{"id", removed.id}, {"name", removed.name}}},
               {"movedProjectCount", moved}};
 }
@@ -96,7 +99,8 @@ ToolOutcome move_project_to_category(AppConfig document, Host& host, const json&
   auto category = resolve_category(document, arguments);
   if (!category) return category.failure();
   document.projects[*index].category_id = std::move(category.value());
-  if (Status saved = save_and_notify(host, document); !saved) return saved.failure();
+  if (Status saved = save_and_notify(host, "move_project_to_category", document); !saved)
+    return saved.failure();
   return json{{"project", project_detail(document, document.projects[*index])}};
 }
 

@@ -96,7 +96,8 @@ ToolOutcome create_project(AppConfig document, Host& host, const json& arguments
   project.id = new_mcp_id();
   document.projects.push_back(std::move(project));
 
-  if (Status saved = save_and_notify(host, document); !saved) return saved.failure();
+  if (Status saved = save_and_notify(host, "create_project", document); !saved)
+    return saved.failure();
   return json{{"optionalFields", json::array({"description", "categoryName/categoryId",
                                               "editorName/editorId", "commands"})},
               {"optionalInfoPrompt", kOptionalInfoPrompt},
@@ -141,7 +142,8 @@ ToolOutcome update_project(AppConfig document, Host& host, const json& arguments
     project.default_preset_id = project.presets.front().id;
   }
 
-  if (Status saved = save_and_notify(host, document); !saved) return saved.failure();
+  if (Status saved = save_and_notify(host, "update_project", document); !saved)
+    return saved.failure();
   return json{{"project", project_detail(document, document.projects[*index])}};
 }
 
@@ -150,7 +152,8 @@ ToolOutcome delete_project(AppConfig document, Host& host, const json& arguments
   if (!index) return fail(std::string(kProjectNotFound));
   const Project removed = document.projects[*index];
   document.projects.erase(document.projects.begin() + static_cast<std::ptrdiff_t>(*index));
-  if (Status saved = save_and_notify(host, document); !saved) return saved.failure();
+  if (Status saved = save_and_notify(host, "delete_project", document); !saved)
+    return saved.failure();
   return json{
       {"deletedProject", {{"id", removed.id}, {"name", removed.title}, {"path", removed.path}}}};
 }

@@ -295,8 +295,10 @@ json editor_summary(const AppConfig& document, const EditorPreset& editor) {
               {"name", editor.name}};
 }
 
-Status save_and_notify(Host& host, const AppConfig& document) {
-  if (Status saved = save_config(host, document); !saved) return saved;
+Status save_and_notify(Host& host, std::string_view tool, const AppConfig& document) {
+  auto revision = save_config_with_revision(host, document);
+  if (!revision) return revision.failure();
+  host.emit(kAgentChangeEvent, json{{"revision", revision.value()}, {"tool", tool}});
   host.emit(kConfigUpdatedEvent, nullptr);
   return {};
 }

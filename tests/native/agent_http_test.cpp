@@ -175,7 +175,8 @@ TEST(AgentHttp, ServesManyRequestsOnOneConnection) {
       "/mcp",
       R"({"id":2,"method":"tools/call","params":{"name":"create_category","arguments":{"name":"Work"}}})"));
   EXPECT_NE(created.body.find(R"("name":"Work")"), std::string::npos) << created.body;
-  EXPECT_EQ(server.agent.host.events, std::vector<std::string>{"velto-config-updated"});
+  EXPECT_EQ(server.agent.host.events,
+            (std::vector<std::string>{"velto-agent-change", "velto-config-updated"}));
 }
 
 struct HeadCase {

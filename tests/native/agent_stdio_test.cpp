@@ -111,7 +111,8 @@ TEST(AgentStdio, AToolChangesTheFileAndItsIndentedTextStaysOnOneLine) {
   ASSERT_EQ(listed.size(), 1u) << lines[1];
   EXPECT_EQ(listed[0]["path"], "/tmp/stdio-made");
   EXPECT_NE(agent.stored().find("/tmp/stdio-made"), std::string::npos);
-  EXPECT_EQ(agent.host.events, std::vector<std::string>{"velto-config-updated"});
+  EXPECT_EQ(agent.host.events,
+            (std::vector<std::string>{"velto-agent-change", "velto-config-updated"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -191,7 +192,8 @@ TEST(AgentTools, CreatedProjectIsStoredWithFreshIdsAndAnnounced) {
       call_tool(agent, "create_project",
                 parse(R"({"path":"/a/b","commands":[{"command":"x"},{"command":"y"}]})"));
   ASSERT_TRUE(outcome) << outcome.error();
-  EXPECT_EQ(agent.host.events, std::vector<std::string>{"velto-config-updated"});
+  EXPECT_EQ(agent.host.events,
+            (std::vector<std::string>{"velto-agent-change", "velto-config-updated"}));
   auto stored = load_config(agent.host);
   ASSERT_TRUE(stored);
   ASSERT_EQ(stored->projects.size(), 4u);
@@ -317,12 +319,48 @@ TEST(AgentTools, UpdateProject) {
   run_cases(std::begin(cases), std::end(cases));
 }
 
+// The window offers to undo an agent's change; that needs the tool's name and the revision of
+// exactly what the tool wrote, told before the reload.
+TEST(AgentTools, EveryChangeNamesItsToolAndTheRevisionItWrote) {
+  const std::pair<const char*, const char*> changes[] = {
+      {"create_project", R"({"path":"/new"})"},
+      {"update_project", R"({"id":"p1","title":"T"})"},
+      {"delete_project", R"({"id":"p2"})"},
+      {"create_category", R"({"name":"Play"})"},
+      {"update_category", R"({"id":"c2","name":"House"})"},
+      {"delete_category", R"({"id":"c2"})"},
+      {"move_project_to_category", R"({"projectId":"p3","categoryId":"c2"})"},
+  };
+  for (const auto& [tool, arguments] : changes) {
+    AgentFolder agent;
+    agent.store(kDocument);
+    const auto before = load_config(agent.host);
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(call_tool(agent, tool, parse(arguments))) << tool;
+    ASSERT_EQ(agent.host.events,
+              (std::vector<std::string>{"velto-agent-change", "velto-config-updated"}))
+        << tool;
+    EXPECT_EQ(agent.host.payloads[0]["tool"], tool);
+    EXPECT_TRUE(agent.host.payloads[1].is_null()) << tool;
+    const std::string revision = agent.host.payloads[0]["revision"].get<std::string>();
+    // The revision names the file as the tool left it: the undo it allows goes through once,
+    // and a second one finds the file changed.
+    auto undone = save_config_if_unchanged(agent.host, before.value(), revision);
+    ASSERT_TRUE(undone) << undone.error();
+    EXPECT_TRUE(undone.value()) << tool;
+    EXPECT_EQ(agent.stored(), document_file_text(before.value())) << tool;
+    auto again = save_config_if_unchanged(agent.host, before.value(), revision);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again.value()) << tool;
+  }
+}
+
 TEST(AgentTools, UpdateKeepsWhatAgentsCannotChange) {
   AgentFolder agent;
   agent.store(kDocument);
   ASSERT_NE(run_tool(agent, "update_project", R"({"name":"Old"})").find("\"p1\""),
             std::string::npos);
-  EXPECT_EQ(agent.host.events.size(), 1u) << "saves and announces even without a change";
+  EXPECT_EQ(agent.host.events.size(), 2u) << "saves and announces even without a change";
   ASSERT_NE(
       run_tool(agent, "update_project", R"({"id":"p1","commands":[{"command":"go"}]})").find("go"),
       std::string::npos);

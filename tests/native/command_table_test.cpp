@@ -31,7 +31,7 @@ class CommandTableTest : public ::testing::Test {
   CommandContext context_{host_, mcp_state_};
 };
 
-TEST_F(CommandTableTest, ListsTheTenCommandsWithTheirArguments) {
+TEST_F(CommandTableTest, ListsTheCommandsWithTheirArguments) {
   std::vector<std::pair<std::string, std::vector<std::string>>> listed;
   for (const Command& command : CommandTable::standard().commands()) {
     listed.emplace_back(command.name, command.arguments);
@@ -39,6 +39,7 @@ TEST_F(CommandTableTest, ListsTheTenCommandsWithTheirArguments) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
       {"load_config", {}},
       {"save_config", {"config"}},
+      {"save_config_if_unchanged", {"config", "revision"}},
       {"export_config", {"targetPath"}},
       {"import_config", {"sourcePath"}},
       {"open_in_editor", {"command", "args", "path"}},
@@ -63,6 +64,8 @@ TEST_F(CommandTableTest, BadArgumentsAreRejectedBeforeTheBodyRuns) {
        "命令 save_config 的参数 config 无效: invalid type: null, expected struct AppConfig"},
       {"save_config", R"({"config":{"projects":[{"id":"p","path":"/x"}]}})",
        "命令 save_config 的参数 config 无效: missing field `title`"},
+      {"save_config_if_unchanged", R"({"config":{}})",
+       "命令 save_config_if_unchanged 缺少参数 revision"},
       {"export_config", R"({"targetPath":3})",
        "命令 export_config 的参数 targetPath 无效: invalid type: integer `3`, expected a string"},
       {"filter_dirs", R"({"paths":["/",false]})",
@@ -98,6 +101,24 @@ TEST_F(CommandTableTest, StoreCommandsAnswerCompactDocuments) {
   EXPECT_EQ(answer("filter_dirs", R"({"paths":[")" + temp_.path().string() + R"(","/nope"]})"),
             R"([{"path":")" + temp_.path().string() + R"(","name":")" +
                 temp_.path().filename().string() + R"("}])");
+}
+
+// Undoing an agent's change writes the older document only over the very file the agent left.
+TEST_F(CommandTableTest, SaveIfUnchangedWritesOnlyOverTheNamedRevision) {
+  auto revision = save_config_with_revision(host_, default_document());
+  ASSERT_TRUE(revision) << revision.error();
+  const std::string older = R"({"config":{"projects":[{"id":"p","title":"T","path":"/x"}]},)";
+  EXPECT_EQ(
+      answer("save_config_if_unchanged", older + R"("revision":")" + revision.value() + "\"}"),
+      R"({"saved":true})");
+  const std::string saved = testing::read_bytes(file());
+  EXPECT_NE(saved.find("\"/x\""), std::string::npos);
+  EXPECT_EQ(
+      answer("save_config_if_unchanged", R"({"config":{},"revision":")" + revision.value() + "\"}"),
+      R"({"saved":false})");
+  EXPECT_EQ(answer("save_config_if_unchanged", R"({"config":{},"revision":""})"),
+            R"({"saved":false})");
+  EXPECT_EQ(testing::read_bytes(file()), saved);
 }
 
 // The page sends paths as JSON text, where a NUL is one escape away.

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "host.hpp"
 
@@ -25,10 +28,14 @@ class FolderHost : public Host {
  public:
   explicit FolderHost(std::filesystem::path folder) : folder_(std::move(folder)) {}
   Result<std::filesystem::path> config_folder() const override { return folder_; }
-  void emit(std::string_view event, const nlohmann::json&) override { events.emplace_back(event); }
+  void emit(std::string_view event, const nlohmann::json& payload) override {
+    events.emplace_back(event);
+    payloads.push_back(payload);
+  }
   void set_window_background(double, double, double, double) override {}
 
   std::vector<std::string> events;
+  std::vector<nlohmann::json> payloads;
 
  private:
   std::filesystem::path folder_;

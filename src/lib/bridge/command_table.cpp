@@ -42,6 +42,14 @@ std::vector<Command> standard_commands() {
       "save_config", {"config"}, [](CommandContext& context, const AppConfig& config) {
         return null_result(save_config(context.host, config));
       }));
+  commands.push_back(typed_command<AppConfig, std::string>(
+      "save_config_if_unchanged", {"config", "revision"},
+      [](CommandContext& context, const AppConfig& config,
+         const std::string& revision) -> CommandResult {
+        auto saved = save_config_if_unchanged(context.host, config, revision);
+        if (!saved) return saved.failure();
+        return JsonText{saved.value() ? R"({"saved":true})" : R"({"saved":false})"};
+      }));
   commands.push_back(typed_command<std::string>(
       "export_config", {"targetPath"}, [](CommandContext& context, const std::string& target) {
         return null_result(export_config(context.host, target));

@@ -1,7 +1,10 @@
 #include "config/store.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,9 +52,51 @@ Status keep_unreadable_document(const std::filesystem::path& file) {
   return replace_file(backup, bytes.value());
 }
 
-Status write_document(const std::filesystem::path& file, const AppConfig& config) {
-  if (Status kept = keep_unreadable_document(file); !kept) return kept;
-  return replace_file(file, document_file_text(config));
+// Saves within this process are serialised, and each one notes what it wrote before the lock is
+// let go, so a look at the file under the same lock never finds a save of ours half-noted.
+std::mutex& file_lock() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// FNV-1a over the bytes, with their length: accidental equality of two different texts is out of
+// reach, and whoever could forge one can write the file anyway.
+std::string revision_of(std::string_view bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char byte : bytes) {
+    hash ^= static_cast<unsigned char>(byte);
+    hash *= 0x100000001b3ULL;
+  }
+  char text[40];
+  char* end = std::to_chars(text, text + 20, bytes.size(), 16).ptr;
+  *end++ = '-';
+  end = std::to_chars(end, text + sizeof text, hash, 16).ptr;
+  return std::string(text, end);
+}
+
+// What a file held when this process last wrote or looked at it, by revision (nullopt: it could
+// not be read), so that a large document is not kept twice in memory.
+using NotedRevision = std::optional<std::string>;
+
+std::map<std::filesystem::path, NotedRevision>& noted_revisions() {
+  static std::map<std::filesystem::path, NotedRevision> revisions;
+  return revisions;
+}
+
+NotedRevision current_revision(const std::filesystem::path& file) {
+  auto bytes = read_file(file);
+  if (!bytes) return std::nullopt;
+  return revision_of(bytes.value());
+}
+
+// Call with the file lock held.
+Result<std::string> write_document(const std::filesystem::path& file, const AppConfig& config) {
+  if (Status kept = keep_unreadable_document(file); !kept) return kept.failure();
+  std::string text = document_file_text(config);
+  if (Status replaced = replace_file(file, text); !replaced) return replaced.failure();
+  std::string revision = revision_of(text);
+  noted_revisions()[file] = revision;
+  return revision;
 }
 
 // Agents read the document many times a second and it seldom changes between their calls: the
@@ -112,9 +157,41 @@ Result<AppConfig> load_config(const Host& host) {
 }
 
 Status save_config(const Host& host, const AppConfig& config) {
+  auto revision = save_config_with_revision(host, config);
+  if (!revision) return revision.failure();
+  return {};
+}
+
+Result<std::string> save_config_with_revision(const Host& host, const AppConfig& config) {
   auto path = config_path(host);
   if (!path) return path.failure();
+  const std::lock_guard lock(file_lock());
   return write_document(path.value(), config);
+}
+
+Result<bool> save_config_if_unchanged(const Host& host, const AppConfig& config,
+                                      const std::string& revision) {
+  auto path = config_path(host);
+  if (!path) return path.failure();
+  const std::lock_guard lock(file_lock());
+  if (current_revision(path.value()) != revision) return false;
+  auto written = write_document(path.value(), config);
+  if (!written) return written.failure();
+  return true;
+}
+
+bool config_file_changed(const std::filesystem::path& file) {
+  const std::lock_guard lock(file_lock());
+  NotedRevision revision = current_revision(file);
+  auto& noted = noted_revisions();
+  const auto known = noted.find(file);
+  if (known == noted.end()) {
+    noted.emplace(file, std::move(revision));
+    return false;
+  }
+  if (known->second == revision) return false;
+  known->second = std::move(revision);
+  return true;
 }
 
 Status export_config(const Host& host, const std::string& target_path) {

@@ -24,6 +24,18 @@ Result<AppConfig> load_config(const Host& host);
 // readers that change nothing and need no copy of their own.
 Result<std::shared_ptr<const AppConfig>> load_shared_config(const Host& host);
 Status save_config(const Host& host, const AppConfig& config);
+// Saves as save_config does and answers the revision of what it wrote: a short text that names the
+// file's exact bytes, so a later save_config_if_unchanged can tell whether anyone wrote since.
+Result<std::string> save_config_with_revision(const Host& host, const AppConfig& config);
+// Saves only while the file still holds the bytes `revision` names; false, writing nothing, when it
+// does not (changed, replaced or gone since).
+Result<bool> save_config_if_unchanged(const Host& host, const AppConfig& config,
+                                      const std::string& revision);
+
+// Whether the file at `file` changed since this process last saved it or last asked this about it.
+// Saves by this process are noted under the same lock as they are written, so a save of our own
+// is never taken for someone else's. The first question about a file only takes note of it.
+bool config_file_changed(const std::filesystem::path& file);
 Status export_config(const Host& host, const std::string& target_path);
 Result<AppConfig> import_config(const Host& host, const std::string& source_path);
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/config_watch.hpp"
 #include "config/store.hpp"
 #include "mcp/server.hpp"
 #include "shell/gtk/desktop_host.hpp"
@@ -126,6 +127,13 @@ int run_desktop(int argc, char** argv, const DesktopOptions& options) {
 
   // Started once the window exists, as the application's setup step.
   mcp::start_mcp_server(host, mcp_state, *ports);
+  // Hand edits and other programs' saves then reach the page as an agent's change does.
+  auto watch = ConfigWatch::start(*host);
+  if (!watch) {
+    std::fprintf(stderr,
+                 "velto: changes of the configuration file made elsewhere will not show: %s\n",
+                 watch.error().c_str());
+  }
 
   gtk_main();
   g_object_unref(context);

@@ -1,0 +1,66 @@
+#include "config/config_watch.hpp"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "config/store.hpp"
+#include "support/files.hpp"
+
+namespace velto {
+
+Result<std::unique_ptr<ConfigWatch>> ConfigWatch::start(Host& host, Timing timing) {
+  auto file = config_path(host);
+  if (!file) return file.failure();
+  auto changes = FolderChanges::open();
+  if (!changes) return changes.failure();
+  if (Status watched = changes.value()->watch(file.value().parent_path()); !watched) {
+    return watched.failure();
+  }
+  // What the file holds now is the baseline: only what changes after this counts.
+  (void)config_file_changed(file.value());
+  return std::unique_ptr<ConfigWatch>(
+      new ConfigWatch(host, std::move(file.value()), std::move(changes.value()), timing));
+}
+
+ConfigWatch::ConfigWatch(Host& host, std::filesystem::path file,
+                         std::unique_ptr<FolderChanges> changes, Timing timing)
+    : host_(host), file_(std::move(file)), changes_(std::move(changes)), timing_(timing) {
+  watch_link_target();
+  thread_ = std::thread([this] { run(); });
+}
+
+ConfigWatch::~ConfigWatch() {
+  changes_->stop();
+  thread_.join();
+}
+
+void ConfigWatch::run() {
+  using Clock = std::chrono::steady_clock;
+  using Wait = FolderChanges::Wait;
+  for (;;) {
+    if (changes_->wait(std::chrono::milliseconds(-1)) == Wait::Stopped) return;
+    const auto last_moment = Clock::now() + timing_.longest;
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(last_moment - Clock::now());
+      if (left.count() <= 0) break;
+      const Wait wait = changes_->wait(std::min(timing_.quiet, left));
+      if (wait == Wait::Stopped) return;
+      if (wait == Wait::TimedOut) break;
+    }
+    // The link may have been pointed elsewhere since the last look.
+    watch_link_target();
+    if (config_file_changed(file_)) host_.emit(kConfigUpdatedEvent, nullptr);
+  }
+}
+
+void ConfigWatch::watch_link_target() {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(file_, error)) return;
+  const auto target_folder = follow_links(file_).parent_path();
+  // A target folder that cannot be watched (gone, not readable) leaves the file's own folder.
+  if (!target_folder.empty()) (void)changes_->watch(target_folder);
+}
+
+}  // namespace velto

@@ -1,0 +1,134 @@
+// The window learns of other writers' changes through the watch; its own saves, and a burst of
+// writes beyond the first, must not make the page reload again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "config/config_watch.hpp"
+#include "config/store.hpp"
+#include "test_support.hpp"
+
+namespace velto {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::write_bytes;
+
+// Events arrive on the watch's thread.
+class RecordingHost : public Host {
+ public:
+  explicit RecordingHost(fs::path folder) : folder_(std::move(folder)) {}
+  Result<fs::path> config_folder() const override { return folder_; }
+  void emit(std::string_view event, const nlohmann::json& payload) override {
+    const std::lock_guard lock(mutex_);
+    EXPECT_EQ(event, "velto-config-updated");
+    EXPECT_TRUE(payload.is_null());
+    ++events_;
+    arrived_.notify_all();
+  }
+  void set_window_background(double, double, double, double) override {}
+
+  // The events so far, once `expected` have arrived or the wait has run out, and after a further
+  // while in which any surplus event would have arrived too.
+  int settled_events(int expected) {
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, 5s, [&] { return events_ >= expected; });
+    lock.unlock();
+    std::this_thread::sleep_for(700ms);
+    lock.lock();
+    return events_;
+  }
+
+ private:
+  fs::path folder_;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  int events_ = 0;
+};
+
+struct WatchCase {
+  const char* label;
+  std::function<void(Host& host, const fs::path& file)> change;
+  int events;
+};
+
+void write_in_place(const fs::path& file, const std::string& bytes) {
+  write_bytes(file, bytes);
+}
+
+void replace_by_rename(const fs::path& file, const std::string& bytes) {
+  const fs::path temporary = file.parent_path() / "velto.json.partial";
+  write_bytes(temporary, bytes);
+  fs::rename(temporary, file);
+}
+
+const std::string kStored = R"({"projects":[]})";
+
+TEST(ConfigWatch, OtherWritersChangesArriveOnceAndOwnSavesNever) {
+  const WatchCase cases[] = {
+      {"written in place", [](Host&, const fs::path& file) { write_in_place(file, "{}"); }, 1},
+      {"replaced by rename", [](Host&, const fs::path& file) { replace_by_rename(file, "{}"); }, 1},
+      {"ten writes in 100 ms",
+       [](Host&, const fs::path& file) {
+         for (int i = 0; i < 10; ++i) {
+           write_in_place(file, R"({"projects":[],"n":)" + std::to_string(i) + "}");
+           std::this_thread::sleep_for(10ms);
+         }
+       },
+       1},
+      {"left unreadable", [](Host&, const fs::path& file) { write_in_place(file, "{\"proj"); }, 1},
+      {"removed", [](Host&, const fs::path& file) { fs::remove(file); }, 1},
+      {"rewritten with the same bytes",
+       [](Host&, const fs::path& file) { replace_by_rename(file, kStored); }, 0},
+      {"another file in the folder",
+       [](Host&, const fs::path& file) { write_bytes(file.parent_path() / "notes.txt", "x"); }, 0},
+      {"saved by this process",
+       [](Host& host, const fs::path&) { ASSERT_TRUE(save_config(host, default_document())); }, 0},
+      {"saved by this process only if unchanged",
+       [](Host& host, const fs::path&) {
+         auto revision = save_config_with_revision(host, default_document());
+         ASSERT_TRUE(revision);
+         AppConfig other = default_document();
+         other.categories.clear();
+         ASSERT_TRUE(save_config_if_unchanged(host, other, revision.value()).value());
+       },
+       0},
+  };
+  for (const WatchCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    testing::TemporaryFolder folder;
+    RecordingHost host(folder.path());
+    write_bytes(folder.path() / "velto.json", kStored);
+    auto watch = ConfigWatch::start(host);
+    ASSERT_TRUE(watch) << watch.error();
+    c.change(host, folder.path() / "velto.json");
+    EXPECT_EQ(host.settled_events(c.events), c.events);
+  }
+}
+
+TEST(ConfigWatch, ALinkedFileIsFollowedToItsTargetsFolder) {
+  testing::TemporaryFolder config;
+  testing::TemporaryFolder elsewhere;
+  const fs::path target = elsewhere.path() / "synced.json";
+  write_bytes(target, kStored);
+  fs::create_symlink(target, config.path() / "velto.json");
+  RecordingHost host(config.path());
+  auto watch = ConfigWatch::start(host);
+  ASSERT_TRUE(watch) << watch.error();
+
+  replace_by_rename(target, "{}");
+  EXPECT_EQ(host.settled_events(1), 1);
+  // A save of our own goes through the link to the target, and is still ours.
+  ASSERT_TRUE(save_config(host, default_document()));
+  EXPECT_EQ(host.settled_events(1), 1);
+}
+
+}  // namespace
+}  // namespace velto
