@@ -1,6 +1,6 @@
-import { useEffect, useState, useSyncExternalStore, type ComponentType } from "react";
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore, type ComponentType } from "react";
 import { useApp } from "../state/appContext";
-import { onToasterWanted, toasterListening, toasterWanted, type ToastKind } from "./toast";
+import { onToasterWanted, toasterListening, toasterWanted, type ToastKind, type ToastOptions } from "./toast";
 import type { ToasterPanelProps } from "./ToasterPanel";
 
 type LoadedPanel = { Panel: ComponentType<ToasterPanelProps> } | "failed" | null;
@@ -28,23 +28,53 @@ export function Toaster() {
 
 const plainToastMilliseconds = 4000;
 
-// Without its code the toaster still says what it was asked to: the latest toast as a line.
+interface PlainToastShown {
+  kind: ToastKind;
+  text: string;
+  options: ToastOptions;
+}
+
+// Without its code the toaster still says what it was asked to: the latest toast as a line,
+// with its action as a button.
 function PlainToast() {
-  const [latest, setLatest] = useState<{ kind: ToastKind; text: string } | null>(null);
-  useEffect(() => toasterListening((kind, text) => setLatest({ kind, text })), []);
+  const [latest, setLatest] = useState<PlainToastShown | null>(null);
+  // The toast on screen, read by the callbacks that end it; each one's onClose runs once.
+  const shownRef = useRef<PlainToastShown | null>(null);
+  const replace = useCallback((next: PlainToastShown | null) => {
+    const previous = shownRef.current;
+    shownRef.current = next;
+    setLatest(next);
+    const sameToast = previous?.options.id !== undefined && previous.options.id === next?.options.id;
+    if (previous && !sameToast) previous.options.onClose?.();
+  }, []);
+  useEffect(() => toasterListening((kind, text, options) => replace({ kind, text, options })), [replace]);
   useEffect(() => {
     if (latest === null) return;
-    const timer = setTimeout(() => setLatest(null), plainToastMilliseconds);
+    const timer = setTimeout(() => replace(null), latest.options.duration ?? plainToastMilliseconds);
     return () => clearTimeout(timer);
-  }, [latest]);
+  }, [latest, replace]);
   if (latest === null) return null;
+  const { action } = latest.options;
   return (
     <div
       role="status"
       data-toast-kind={latest.kind}
-      className="fixed bottom-6 left-1/2 z-[100] -translate-x-1/2 rounded-lg border bg-popover px-4 py-2 text-[13px] text-popover-foreground"
+      className="fixed bottom-6 left-1/2 z-[100] flex -translate-x-1/2 items-center gap-3 rounded-lg border bg-popover px-4 py-2 text-[13px] text-popover-foreground"
     >
       {latest.text}
+      {action && (
+        <button
+          type="button"
+          className="rounded-md border px-2 py-0.5 font-medium"
+          onClick={() => {
+            if (shownRef.current !== latest) return;
+            action.onPress();
+            replace(null);
+          }}
+        >
+          {action.label}
+        </button>
+      )}
     </div>
   );
 }

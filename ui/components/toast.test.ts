@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import type { ToastOptions } from "./toast";
 
 // The module holds the page's one toast queue, so every case starts from a fresh copy.
 let toasts: typeof import("./toast");
@@ -35,5 +36,23 @@ describe("toast", () => {
     const second: string[] = [];
     toasts.toasterListening((_, text) => second.push(text));
     expect(second).toEqual(["waiting"]);
+  });
+
+  it("replaces a waiting toast of the same id in its place", () => {
+    toasts.toast.info("agent 1", { id: "agent" });
+    toasts.toast.info("saved");
+    toasts.toast.info("agent 2", { id: "agent" });
+
+    const shown: { text: string; id?: string }[] = [];
+    toasts.toasterListening((_, text, { id }) => shown.push({ text, id }));
+    expect(shown).toEqual([{ text: "agent 2", id: "agent" }, { text: "saved", id: undefined }]);
+  });
+
+  it("hands the options to the listening toaster", () => {
+    const shown: ToastOptions[] = [];
+    toasts.toasterListening((_kind, _text, options) => shown.push(options));
+    const action = { label: "Undo", onPress: vi.fn() };
+    toasts.toast.info("changed", { id: "agent", duration: 10_000, action });
+    expect(shown).toEqual([{ id: "agent", duration: 10_000, action }]);
   });
 });

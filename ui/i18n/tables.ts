@@ -123,6 +123,11 @@ export const zhCN = {
   loadConfigFailed: "加载配置失败: {error}",
   configSaved: "配置已保存",
   saveFailed: "保存失败: {error}",
+  // Changes made outside the window
+  agentChanged: "智能体修改了项目：{tool}",
+  undo: "撤销",
+  undoStale: "无法撤销：配置已再次更改",
+  folderMissing: "文件夹不存在",
   // Project cards and their actions
   editProject: "编辑项目",
   openInEditor: "用编辑器打开",
@@ -296,6 +301,11 @@ export const enUS: Record<TranslationKey, string> = {
   loadConfigFailed: "Failed to load config: {error}",
   configSaved: "Configuration saved",
   saveFailed: "Save failed: {error}",
+  // Changes made outside the window
+  agentChanged: "An agent changed your projects: {tool}",
+  undo: "Undo",
+  undoStale: "Can't undo: the configuration changed again",
+  folderMissing: "Folder not found",
   // Project cards and their actions
   editProject: "Edit Project",
   openInEditor: "Open in editor",

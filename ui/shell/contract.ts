@@ -26,8 +26,9 @@ export interface VeltoShell {
 
   /**
    * Subscribes to a named native event, e.g. "velto-config-updated" (sent to every window after
-   * an agent has saved a change). The handler receives the event's JSON payload. Returns the
-   * function that ends the subscription.
+   * anyone but the window itself changed the stored file) or "velto-agent-change" (sent just
+   * before it when an agent's tool made the change). The handler receives the event's JSON
+   * payload. Returns the function that ends the subscription.
    */
   listen(event: string, handler: (payload: unknown) => void): () => void;
 

@@ -33,6 +33,8 @@ export interface FakeShellControl {
   webviewColors: ShellRgba[];
   emit(event: string, payload: unknown): void;
   drop(event: FileDropEvent): void;
+  /** The fake file's revision: its JSON text, so every write that changes it changes this. */
+  revision(): string;
 }
 
 declare global {
@@ -80,6 +82,7 @@ export function installFakeShell(options: FakeShellOptions = {}): FakeShellContr
     drop(event) {
       for (const handler of [...dropHandlers]) handler(copy(event));
     },
+    revision: () => JSON.stringify(control.config),
   };
 
   // Answers on a later task, as the real bridge does, so no caller can rely on a synchronous reply.
@@ -105,6 +108,11 @@ export function installFakeShell(options: FakeShellOptions = {}): FakeShellContr
     save_config: (args) => {
       control.config = copy(args.config);
       return null;
+    },
+    save_config_if_unchanged: (args) => {
+      if (args.revision !== control.revision()) return { saved: false };
+      control.config = copy(args.config);
+      return { saved: true };
     },
     export_config: () => null,
     import_config: () => copy(control.config),

@@ -5,7 +5,8 @@ import { translate, type TranslationKey, type TranslationParams } from "../i18n/
 import { isDesktopApp, listen } from "../shell";
 import { normalizeLanguage } from "../appearance/normalize";
 import { AppContext, LanguageContext, type AppState, type UpdateOptions } from "./appContext";
-import { loadConfig, saveConfig } from "./commands";
+import { agentChangeEvent, createAgentUndo } from "./agentUndo";
+import { loadConfig, saveConfig, saveConfigIfUnchanged } from "./commands";
 import { defaultConfig } from "./defaults";
 import { errorText } from "./errors";
 import { configUpdatedEvent, type FirstLoad } from "./firstLoad";
@@ -28,6 +29,7 @@ export interface AppProviderProps {
 export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProviderProps) {
   const [config, setConfig] = useState<AppConfig>(() => normalizeConfig(firstLoad.ok ? firstLoad.config : defaultConfig()));
   const [loadError, setLoadError] = useState<string | null>(() => (firstLoad.ok ? null : errorText(firstLoad.error)));
+  const [loadCount, setLoadCount] = useState(() => (firstLoad.ok ? 1 : 0));
   const [windowsVersion, setWindowsVersion] = useState<WindowsVersion>("windows-11");
 
   // Async operations read the document as it is when they run, not as it was when they began.
@@ -37,13 +39,18 @@ export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProvid
   const loadedRef = useRef(firstLoad.ok);
   const firstFailureShown = useRef(false);
 
+  const heldText = useCallback(
+    (key: TranslationKey, params?: TranslationParams) => translate(configRef.current.appearance.language, key, params),
+    [],
+  );
+
   const notify = useCallback(
     (kind: "success" | "error", key: TranslationKey, params?: TranslationParams) => {
-      const text = translate(configRef.current.appearance.language, key, params);
+      const text = heldText(key, params);
       if (kind === "success") toast.success(text);
       else toast.error(text);
     },
-    [],
+    [heldText],
   );
 
   // What did not change keeps its identity, so memoised cards skip projects a new document left
@@ -54,11 +61,23 @@ export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProvid
     setConfig(shared);
   }, []);
 
+  const agentUndo = useMemo(
+    () =>
+      createAgentUndo({
+        held: () => (loadedRef.current ? configRef.current : null),
+        saveIfUnchanged: saveConfigIfUnchanged,
+        restore: publish,
+        text: heldText,
+      }),
+    [publish, heldText],
+  );
+
   const refresh = useCallback(async () => {
     try {
       const loaded = normalizeConfig(await loadConfig());
       loadedRef.current = true;
       setLoadError(null);
+      setLoadCount((count) => count + 1);
       publish(loaded);
     } catch (error) {
       loadedRef.current = false;
@@ -134,10 +153,18 @@ export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProvid
     return stop;
   }, [refresh, takeMissedUpdate]);
 
+  // Each agent's change comes just before the reload it causes, while the document it replaced
+  // is still the held one.
+  useEffect(() => {
+    if (!isDesktopApp()) return;
+    return listen(agentChangeEvent, (payload) => agentUndo.agentChanged(payload));
+  }, [agentUndo]);
+
   const state = useMemo<AppState>(
     () => ({
       config,
       loadError,
+      loadCount,
       windowsVersion,
       updateConfig,
       addProject,
@@ -145,7 +172,7 @@ export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProvid
       deleteProject,
       refresh,
     }),
-    [config, loadError, windowsVersion, updateConfig, addProject, updateProject, deleteProject, refresh],
+    [config, loadError, loadCount, windowsVersion, updateConfig, addProject, updateProject, deleteProject, refresh],
   );
 
   return (

@@ -15,6 +15,12 @@ export interface AppState {
    * held back so that the unreadable file is not replaced by the document on screen.
    */
   loadError: string | null;
+  /**
+   * How many loads of the stored document have succeeded. What the page learns about the world
+   * outside the document (whether its folders exist) is looked up again when it changes, even
+   * when the document read back is the one already held.
+   */
+  loadCount: number;
   windowsVersion: WindowsVersion;
   updateConfig(config: AppConfig, options?: UpdateOptions): Promise<void>;
   addProject(project: Project): Promise<void>;

@@ -8,6 +8,7 @@ import {
   listInstalledFontFamilies,
   openFolderInEditor,
   runInTerminal,
+  saveConfigIfUnchanged,
 } from "./commands";
 import { defaultConfig } from "./defaults";
 import { errorText } from "./errors";
@@ -22,6 +23,7 @@ describe("command client outside the desktop shell", () => {
     ["importConfig", () => importConfig("/tmp/in.json"), "导入配置需要在桌面应用中使用"],
     ["openFolderInEditor", () => openFolderInEditor("code", ["{path}"], "/work"), "打开编辑器需要在桌面应用中使用"],
     ["runInTerminal", () => runInTerminal({ kind: "system", command: "" }, "/work", "make"), "启动项目需要在桌面应用中使用"],
+    ["saveConfigIfUnchanged", () => saveConfigIfUnchanged(defaultConfig(), "r1"), "撤销智能体的修改需要在桌面应用中使用"],
   ])("%s fails with its desktop-only message", async (_name, call, message) => {
     const failure = await call().then(
       () => undefined,

@@ -22,6 +22,16 @@ export async function saveConfig(config: AppConfig): Promise<void> {
   await invoke("save_config", { config });
 }
 
+/**
+ * Saves the document only while the stored file is still at `revision`; false when it changed
+ * since. Only agents' changes carry a revision, and they reach only the desktop window.
+ */
+export async function saveConfigIfUnchanged(config: AppConfig, revision: string): Promise<boolean> {
+  if (!isDesktopApp()) return desktopOnly("撤销智能体的修改需要在桌面应用中使用");
+  const { saved } = await invoke<{ saved: boolean }>("save_config_if_unchanged", { config, revision });
+  return saved;
+}
+
 export async function exportConfig(targetPath: string): Promise<void> {
   if (!isDesktopApp()) return desktopOnly("导出配置需要在桌面应用中使用");
   await invoke("export_config", { targetPath });
