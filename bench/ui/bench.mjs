@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Figures for the web interface: the production bundle per chunk (bytes and gzip), the
 // JavaScript the first render waits for (budget 250 KB gzip), and the time from navigation to
-// the first render of a stored document in headless Chromium, median of 10; and on a board of
+// the first render of a stored document in headless Chromium, median of 10, also for 2,000
+// projects on the desktop shell with the time to the first missing-folder mark; and on a board of
 // 2,000 projects, the time from a keystroke in the search field to the updated grid, from a
 // published document to the re-rendered board (a colour-mode click, whose save of the whole
 // document to the page storage comes first, timed from the click and from the save) and from an
@@ -172,6 +173,53 @@ async function renderFigures(dist) {
 }
 
 const boardProjectCount = Number(process.env.VELTO_BENCH_BOARD_PROJECTS ?? 2000);
+
+// Inside the page: records when the first card marked as pointing to a missing folder shows.
+function markFirstMissingFolder(selector) {
+  const observer = new MutationObserver(() => {
+    if (document.querySelector(selector) === null) return;
+    window.__veltoFirstMark = performance.now();
+    observer.disconnect();
+  });
+  observer.observe(document, { childList: true, subtree: true, attributes: true });
+}
+
+// The board of 2,000 projects on the desktop shell, where the page also asks which project
+// folders exist: the first render must not wait for that answer, the marks follow it.
+async function desktopRenderFigures(dist) {
+  const server = await serve(dist);
+  const url = `http://127.0.0.1:${server.address().port}`;
+  const browser = await launchBrowser();
+  const renders = [];
+  const marks = [];
+  try {
+    for (let run = 0; run < runs; run += 1) {
+      const context = await browser.newContext({ viewport: { width: 1400, height: 860 } });
+      const page = await context.newPage();
+      await page.addInitScript(installBenchShell, storedDocument(boardProjectCount));
+      await page.addInitScript(markFirstRender, `All Projects (${boardProjectCount})`);
+      await page.addInitScript(markFirstMissingFolder, '[data-project-id="bench-0"] [aria-label="Folder not found"]');
+      await page.goto(`${url}/`);
+      await page.waitForFunction(() => window.__veltoFirstRender !== undefined);
+      renders.push(await page.evaluate(() => window.__veltoFirstRender));
+      const marked = await page
+        .waitForFunction(() => window.__veltoFirstMark !== undefined, null, { timeout: 5_000 })
+        .then(() => true, () => false);
+      if (marked) marks.push(await page.evaluate(() => window.__veltoFirstMark));
+      await context.close();
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  const median = medianOf(renders);
+  const markText = marks.length === runs ? `, the missing folder's mark at median ${medianOf(marks).toFixed(1)} ms` : ", no missing folder marked";
+  console.log(
+    `Navigation to first render (${boardProjectCount} projects, desktop shell), ${runs} runs: ` +
+      `median ${median.toFixed(1)} ms${markText}`,
+  );
+}
+
 const boardRuns = 20;
 const memoryProjectCount = 100;
 
@@ -249,7 +297,9 @@ function installBenchShell(documentText) {
       return null;
     },
     get_mcp_status: () => status,
-    filter_dirs: () => [],
+    // Every project folder exists but the first one's.
+    filter_dirs: (args) =>
+      args.paths.filter((path) => !path.endsWith("/project-0")).map((path) => ({ path, name: path.split("/").pop() })),
     list_installed_font_families: () => [],
   };
   window.__VELTO__ = {
@@ -455,6 +505,7 @@ const { dist, cleanup } = await builtDist();
 try {
   bundleFigures(dist);
   await renderFigures(dist);
+  await desktopRenderFigures(dist);
   await boardFigures(dist);
   await memoryFigures(dist);
 } finally {

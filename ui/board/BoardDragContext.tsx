@@ -29,6 +29,8 @@ const dropAnimation: DropAnimation = {
 
 interface BoardDragContextProps {
   visible: Project[];
+  /** Folders that are not existing folders, so the dragged card keeps its mark. */
+  missingFolders: ReadonlySet<string>;
   viewMode: ViewMode;
   draggedProjectId: string | null;
   onDraggedProject(projectId: string | null): void;
@@ -36,7 +38,8 @@ interface BoardDragContextProps {
 }
 
 /** One drag context over sidebar and content; every result is stored silently. */
-export function BoardDragContext({ visible, viewMode, draggedProjectId, onDraggedProject, children }: BoardDragContextProps) {
+export function BoardDragContext(props: BoardDragContextProps) {
+  const { visible, missingFolders, viewMode, draggedProjectId, onDraggedProject, children } = props;
   const { config, updateConfig } = useApp();
   const sensors = useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: dragActivationDistance } }),
@@ -79,7 +82,7 @@ export function BoardDragContext({ visible, viewMode, draggedProjectId, onDragge
       <DragOverlay dropAnimation={dropAnimation} zIndex={60}>
         {dragged ? (
           <div className="velto-drag-preview pointer-events-none" data-testid="drag-preview">
-            <ProjectCard project={dragged} mode={viewMode} />
+            <ProjectCard project={dragged} folderMissing={missingFolders.has(dragged.path)} mode={viewMode} />
           </div>
         ) : null}
       </DragOverlay>

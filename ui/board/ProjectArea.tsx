@@ -65,6 +65,8 @@ function ListHeader() {
 
 interface ProjectAreaProps {
   projects: Project[];
+  /** Folders of projects that are not existing folders; their cards carry a mark. */
+  missingFolders: ReadonlySet<string>;
   mode: ViewMode;
   searching: boolean;
   /** The board's scrolling content area, whose view decides which cards are drawn. */
@@ -73,18 +75,18 @@ interface ProjectAreaProps {
 }
 
 /** The shown projects as a grid of cards or a table of rows, or the panel that stands in for none. */
-export const ProjectArea = memo(function ProjectArea({ projects, mode, searching, scroller, draggedProjectId }: ProjectAreaProps) {
-  if (projects.length === 0) return searching ? <NoSearchResults /> : <EmptyBoard />;
-  if (mode === "card") return <ProjectGrid projects={projects} scroller={scroller} draggedProjectId={draggedProjectId} />;
+export const ProjectArea = memo(function ProjectArea({ mode, searching, ...shown }: ProjectAreaProps) {
+  if (shown.projects.length === 0) return searching ? <NoSearchResults /> : <EmptyBoard />;
+  if (mode === "card") return <ProjectGrid {...shown} />;
   return (
     <div role="table" data-testid="project-table" className="rounded-2xl border bg-card dark:bg-white/[0.02]">
       <ListHeader />
-      <WindowedProjects projects={projects} mode="list" columns={1} scroller={scroller} draggedProjectId={draggedProjectId} />
+      <WindowedProjects {...shown} mode="list" columns={1} />
     </div>
   );
 });
 
-type GridProps = Pick<ProjectAreaProps, "projects" | "scroller" | "draggedProjectId">;
+type GridProps = Pick<ProjectAreaProps, "projects" | "missingFolders" | "scroller" | "draggedProjectId">;
 
 function ProjectGrid(props: GridProps) {
   return <WindowedProjects {...props} mode="card" columns={useGridColumns()} />;
@@ -107,7 +109,7 @@ interface WindowedProjectsProps extends GridProps {
  * the whole list's height. The dragged card and the card holding the focus stay drawn wherever
  * the view goes: dragging scrolls the area, and focus must not drop to the page.
  */
-function WindowedProjects({ projects, mode, columns, scroller, draggedProjectId }: WindowedProjectsProps) {
+function WindowedProjects({ projects, missingFolders, mode, columns, scroller, draggedProjectId }: WindowedProjectsProps) {
   const listRef = useRef<HTMLDivElement>(null);
   const [focusedProjectId, setFocusedProjectId] = useState<string | null>(null);
   const ids = useMemo(() => projects.map((project) => project.id), [projects]);
@@ -123,6 +125,7 @@ function WindowedProjects({ projects, mode, columns, scroller, draggedProjectId 
       <SortableProject
         key={project.id}
         project={project}
+        folderMissing={missingFolders.has(project.path)}
         mode={mode}
         index={index}
         count={projects.length}

@@ -12,6 +12,7 @@ import { ProjectArea } from "./ProjectArea";
 import { Sidebar } from "./Sidebar";
 import { useBoardActionHandlers } from "./useBoardActionHandlers";
 import { useFolderDropImporter } from "./useFolderDropImporter";
+import { useMissingFolders } from "./useMissingFolders";
 
 /** The whole main window: sidebar, header and the selected entry's projects. */
 // The editor's code (its form, icon picker and colour picker) is a chunk of its own, fetched
@@ -26,7 +27,7 @@ interface ProjectEditorRequest {
 }
 
 export function ProjectBoard() {
-  const { config } = useApp();
+  const { config, loadCount } = useApp();
   const translator = useTranslator();
   const { language, t } = translator;
   const [search, setSearch] = useState("");
@@ -45,6 +46,7 @@ export function ProjectBoard() {
   const openSettings = useCallback(() => setSettingsOpen(true), []);
   const actions = useBoardActionHandlers(openProjectEditor, openSettings);
   useFolderDropImporter(selection, translator);
+  const missingFolders = useMissingFolders(config.projects, loadCount);
 
   const visible = useMemo(() => visibleProjects(config.projects, selection, search), [config.projects, selection, search]);
   const closeMenu = useCallback(() => setMenu(null), []);
@@ -60,6 +62,7 @@ export function ProjectBoard() {
     <BoardActionsContext.Provider value={actions}>
       <BoardDragContext
         visible={visible}
+        missingFolders={missingFolders}
         viewMode={viewMode}
         draggedProjectId={draggedProjectId}
         onDraggedProject={setDraggedProjectId}
@@ -78,6 +81,7 @@ export function ProjectBoard() {
             <div ref={setContent} className="h-full overflow-y-auto px-6 pt-[8rem] pb-6" data-testid="board-content">
               <ProjectArea
                 projects={visible}
+                missingFolders={missingFolders}
                 mode={viewMode}
                 searching={search !== ""}
                 scroller={content}

@@ -1,4 +1,4 @@
-import { Code, Folder, SlidersHorizontal } from "lucide-react";
+import { Code, Folder, SlidersHorizontal, TriangleAlert } from "lucide-react";
 import { memo } from "react";
 import { ghostIconButton, iconButton } from "../components/buttons";
 import { useTranslator } from "../i18n/useTranslator";
@@ -26,7 +26,24 @@ function Description({ project, lines }: { project: Project; lines: 1 | 2 }) {
   );
 }
 
-function ProjectCardBody({ project }: { project: Project }) {
+/** Shown beside the title when the project's folder is not an existing folder. */
+function FolderMissingMark() {
+  const { t } = useTranslator();
+  const label = t("folderMissing");
+  return (
+    <span role="img" aria-label={label} title={label} className="inline-flex shrink-0 text-amber-600 dark:text-amber-400">
+      <TriangleAlert className="size-4" aria-hidden />
+    </span>
+  );
+}
+
+interface ProjectBodyProps {
+  project: Project;
+  /** Whether the desktop shell answered that the project's folder is not an existing folder. */
+  folderMissing: boolean;
+}
+
+function ProjectCardBody({ project, folderMissing }: ProjectBodyProps) {
   const { t } = useTranslator();
   const actions = useBoardActions();
   return (
@@ -34,7 +51,10 @@ function ProjectCardBody({ project }: { project: Project }) {
       <div className="flex items-start gap-3">
         <ProjectIconTile project={project} size="card" />
         <div className="min-w-0 flex-1 pt-0.5">
-          <h3 className="truncate text-[0.9375rem] leading-6 font-semibold tracking-[-0.01em]">{project.title}</h3>
+          <div className="flex min-w-0 items-center gap-1.5">
+            <h3 className="truncate text-[0.9375rem] leading-6 font-semibold tracking-[-0.01em]">{project.title}</h3>
+            {folderMissing && <FolderMissingMark />}
+          </div>
           <p className="truncate text-xs leading-5 text-muted-foreground" title={project.path}>
             {shortenHomePath(project.path)}
           </p>
@@ -71,7 +91,7 @@ function ProjectCardBody({ project }: { project: Project }) {
   );
 }
 
-function ProjectRowBody({ project }: { project: Project }) {
+function ProjectRowBody({ project, folderMissing }: ProjectBodyProps) {
   const { t } = useTranslator();
   const actions = useBoardActions();
   return (
@@ -79,7 +99,10 @@ function ProjectRowBody({ project }: { project: Project }) {
       <div className="flex min-w-0 items-center gap-3">
         <ProjectIconTile project={project} size="list" />
         <div className="min-w-0">
-          <h3 className="truncate text-sm leading-5 font-semibold">{project.title}</h3>
+          <div className="flex min-w-0 items-center gap-1.5">
+            <h3 className="truncate text-sm leading-5 font-semibold">{project.title}</h3>
+            {folderMissing && <FolderMissingMark />}
+          </div>
           <Description project={project} lines={1} />
         </div>
       </div>
@@ -114,24 +137,28 @@ export const cardFrame =
 
 export const rowFrame = `${listColumns} min-h-[74px] px-4 py-3 transition-colors hover:bg-black/[0.025] dark:hover:bg-white/[0.035]`;
 
+interface ProjectViewProps extends ProjectBodyProps {
+  mode: ViewMode;
+}
+
 /**
- * The inside of a card or row, drawn again only when its project record or the mode changes:
- * the frame around it follows every drag move, and documents hand unchanged records over as
- * they were.
+ * The inside of a card or row, drawn again only when its project record, its folder's mark or
+ * the mode changes: the frame around it follows every drag move, and documents hand unchanged
+ * records over as they were.
  */
-export const ProjectBody = memo(function ProjectBody({ project, mode }: { project: Project; mode: ViewMode }) {
-  return mode === "card" ? <ProjectCardBody project={project} /> : <ProjectRowBody project={project} />;
+export const ProjectBody = memo(function ProjectBody({ mode, ...body }: ProjectViewProps) {
+  return mode === "card" ? <ProjectCardBody {...body} /> : <ProjectRowBody {...body} />;
 });
 
 /** A project drawn by itself, as the drag preview shows it. */
-export function ProjectCard({ project, mode }: { project: Project; mode: ViewMode }) {
+export function ProjectCard({ mode, ...body }: ProjectViewProps) {
   return mode === "card" ? (
     <div className={`${cardFrame} bg-card dark:bg-[#262626]`}>
-      <ProjectCardBody project={project} />
+      <ProjectCardBody {...body} />
     </div>
   ) : (
     <div className={`${rowFrame} rounded-xl border bg-card dark:bg-[#262626]`}>
-      <ProjectRowBody project={project} />
+      <ProjectRowBody {...body} />
     </div>
   );
 }

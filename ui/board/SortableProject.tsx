@@ -8,6 +8,7 @@ import { cardFrame, ProjectBody, rowFrame } from "./ProjectCard";
 
 interface SortableProjectProps {
   project: Project;
+  folderMissing: boolean;
   mode: ViewMode;
   /** Place among the shown projects, and their number. */
   index: number;
@@ -34,7 +35,7 @@ function columnLeft(column: number, columns: number, gap: number): string {
  * It sits at its place in the list by index, so any subset of the list can be drawn alone.
  */
 export const SortableProject = memo(function SortableProject(props: SortableProjectProps) {
-  const { project, mode, index, count, top, column, columns, gap, onFocusProject } = props;
+  const { project, folderMissing, mode, index, count, top, column, columns, gap, onFocusProject } = props;
   const data: BoardDragData = { type: "project", projectId: project.id };
   const { setNodeRef, attributes, listeners, transform, transition, isDragging } = useSortable({ id: project.id, data });
   const style: CSSProperties = {
@@ -62,7 +63,7 @@ export const SortableProject = memo(function SortableProject(props: SortableProj
       data-project-id={project.id}
       className={`${frame} active:cursor-grabbing ${isDragging ? "z-10" : ""}`}
     >
-      <ProjectBody project={project} mode={mode} />
+      <ProjectBody project={project} folderMissing={folderMissing} mode={mode} />
     </div>
   );
 });

@@ -28,9 +28,12 @@ const scenes = [
   ["cards-light-zh", { appearance: { colorMode: "light", language: "zh-CN", themeColor: "green" } }, "card"],
 ] as const;
 
+// Every project folder exists but that of "Payments API", which shows the missing-folder mark.
+const folders = boardDocument().projects.map((project) => project.path).filter((path) => path !== "/home/ada/work/payments-api");
+
 describe("board screenshots", () => {
   it.each(scenes)("%s", async (name, overrides, view) => {
-    const session = await harness.open({ shell: { config: boardDocument(overrides) } });
+    const session = await harness.open({ shell: { config: boardDocument(overrides), folders } });
     const { page, context } = session;
     for (const [size, viewport] of sizes) {
       await page.setViewportSize(viewport);
