@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { chmod, mkdir, mkdtemp, readFile, readdir, rm, writeFile } from "node:fs/promises";
+import { chmod, mkdir, mkdtemp, readFile, readdir, rename, rm, writeFile } from "node:fs/promises";
 import { createServer, type Server } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -55,12 +55,31 @@ async function settledAgentStatus(driver: WebDriver): Promise<AgentStatus> {
   });
 }
 
+// Calls a tool of the window's agent server as an agent would, and expects it to succeed.
+async function callAgentTool(name: string, args: Record<string, unknown>): Promise<void> {
+  const { url, available } = await settledAgentStatus(driver);
+  assert.equal(available, true);
+  const answer = await fetch(url, {
+    method: "POST",
+    headers: { "Content-Type": "application/json", Accept: "application/json, text/event-stream" },
+    body: JSON.stringify({ jsonrpc: "2.0", id: 1, method: "tools/call", params: { name, arguments: args } }),
+  });
+  assert.equal(answer.status, 200);
+  const body = (await answer.json()) as { result: { isError: boolean } };
+  assert.equal(body.result.isError, false, JSON.stringify(body));
+}
+
 async function pageText(driver: WebDriver): Promise<string> {
   return driver.executeScript("return document.body ? document.body.innerText : ''");
 }
 
 async function waitForText(driver: WebDriver, text: string): Promise<void> {
-  await waitFor(`"${text}" on the page`, async () => ((await pageText(driver)).includes(text) ? true : undefined));
+  let shown = "";
+  try {
+    await waitFor(`"${text}" on the page`, async () => ((shown = await pageText(driver)).includes(text) ? true : undefined));
+  } catch (error) {
+    throw new Error(`${(error as Error).message}; the page shows:\n${shown}`);
+  }
 }
 
 async function press(locator: By): Promise<void> {
@@ -294,21 +313,7 @@ describe("the Velto window under automation", () => {
   });
 
   test("an agent's create_project makes the page reload and show the new project", async () => {
-    const { url, available } = await settledAgentStatus(driver);
-    assert.equal(available, true);
-    const answer = await fetch(url, {
-      method: "POST",
-      headers: { "Content-Type": "application/json", Accept: "application/json, text/event-stream" },
-      body: JSON.stringify({
-        jsonrpc: "2.0",
-        id: 1,
-        method: "tools/call",
-        params: { name: "create_project", arguments: { path: folders.agent } },
-      }),
-    });
-    assert.equal(answer.status, 200);
-    const body = (await answer.json()) as { result: { isError: boolean } };
-    assert.equal(body.result.isError, false, JSON.stringify(body));
+    await callAgentTool("create_project", { path: folders.agent });
     await waitForText(driver, "Agent Project");
   });
 
@@ -487,6 +492,39 @@ describe("a card's actions, pressed in the window", () => {
       timeout: 10_000,
     });
     assert.equal(stdout, cardFolder);
+  });
+});
+
+describe("the stored file, changed while the window is open", () => {
+  const documentWith = (projects: object[]) =>
+    JSON.stringify({ projects, appearance: { themeColor: "blue", interfaceFont: "geist", colorMode: "light", language: "en-US" } }, null, 2);
+
+  test("a hand edit shows on the board, whether written in place or replaced by rename", async () => {
+    const card = { id: "hand", title: "Edited By Hand", path: folders.blank, presets: [] };
+    await writeFile(lab.configFile, documentWith([card]));
+    await waitForText(driver, "Edited By Hand");
+    const replacement = `${lab.configFile}.new`;
+    await writeFile(replacement, documentWith([{ ...card, title: "Renamed Into Place" }]));
+    await rename(replacement, lab.configFile);
+    await waitForText(driver, "Renamed Into Place");
+  });
+
+  test("an agent's delete is undone from its toast, and the file holds the card again", async () => {
+    // A toast of an earlier agent's change would make the undo reach back to before that one.
+    await waitFor("earlier agent toasts to go", async () => ((await pageText(driver)).includes("An agent changed") ? undefined : true), 15_000);
+    await callAgentTool("delete_project", { id: "hand" });
+    await waitForText(driver, "An agent changed your projects: delete_project");
+    await waitFor("the card to go", async () => ((await pageText(driver)).includes("Renamed Into Place") ? undefined : true));
+    // Pressed in the page rather than by pointer: the toast is still sliding in, and a pointer
+    // aimed at where its button was a moment ago may miss it.
+    const undo = await driver.wait(until.elementLocated(By.xpath("//button[normalize-space()='Undo']")), 10_000);
+    await driver.executeScript("arguments[0].click();", undo);
+    await waitForText(driver, "Renamed Into Place");
+    const stored = JSON.parse(await readFile(lab.configFile, "utf8")) as { projects: { id: string; title: string }[] };
+    assert.deepEqual(
+      stored.projects.map(({ id, title }) => ({ id, title })),
+      [{ id: "hand", title: "Renamed Into Place" }],
+    );
   });
 });
 
