@@ -526,6 +526,23 @@ describe("the stored file, changed while the window is open", () => {
       [{ id: "hand", title: "Renamed Into Place" }],
     );
   });
+
+  test("a hand edit that leaves the file unreadable keeps the board, holds saves back and touches nothing", async () => {
+    const broken = '{"projects": [';
+    await writeFile(lab.configFile, broken);
+    await driver.wait(until.elementLocated(By.css("[role=alert]")), 10_000);
+    assert.ok((await pageText(driver)).includes("Renamed Into Place"));
+    await press(By.css("button[aria-label='Switch to dark theme']"));
+    await waitForText(driver, "Save failed");
+    assert.equal(await readFile(lab.configFile, "utf8"), broken);
+    const keptCopies = (await readdir(path.dirname(lab.configFile))).filter((name) => name.includes(".invalid-"));
+    assert.deepEqual(keptCopies, [], "nothing was saved over the unreadable file");
+
+    const card = { id: "hand", title: "Mended By Hand", path: folders.blank, presets: [] };
+    await writeFile(lab.configFile, documentWith([card]));
+    await waitForText(driver, "Mended By Hand");
+    assert.equal((await driver.findElements(By.css("[role=alert]"))).length, 0);
+  });
 });
 
 describe("the settings dialog, used in the window", () => {
