@@ -17,7 +17,12 @@ const kindIcons = {
   error: <CircleAlert className="size-4 text-destructive" aria-hidden />,
 };
 
-const toastOptions = { className: "font-sans text-[13px]" };
+// An action (an agent's change's Undo) takes the accent, as the window's primary buttons do,
+// rather than sonner's inverted text colour, which glares in the dark mode.
+const toastOptions = {
+  className: "font-sans text-[13px]",
+  actionButtonStyle: { background: "var(--app-accent)", color: "#fff" },
+};
 
 // Sonner tells of a toast's end through two callbacks and not at all when its action closes it;
 // the page hears of it once, whichever way it ends.
