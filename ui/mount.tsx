@@ -1,6 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./App";
+import { AppErrorBoundary } from "./components/AppErrorBoundary";
 import type { StartedLoad } from "./state/firstLoad";
 
 /** Starts React once the first load has answered, so its first commit draws the board. */
@@ -9,7 +10,9 @@ export async function mountApp(firstLoad: StartedLoad): Promise<void> {
   const answer = await firstLoad.answer;
   root.render(
     <StrictMode>
-      <App firstLoad={answer} takeMissedUpdate={firstLoad.takeMissedUpdate} />
+      <AppErrorBoundary>
+        <App firstLoad={answer} takeMissedUpdate={firstLoad.takeMissedUpdate} />
+      </AppErrorBoundary>
     </StrictMode>,
   );
 }

@@ -174,6 +174,10 @@ export const zhCN = {
   confirmDeleteProject: "确定删除此项目？",
   projectDeleted: "项目已删除",
   selectPathFailed: "选择路径失败: {error}",
+  // The panel that replaces the window's content when the interface fails
+  appCrashed: "界面出错了",
+  appCrashedHint: "界面遇到错误，无法继续显示。可以重新加载窗口；已保存的配置不受影响。",
+  reload: "重新加载",
 } as const;
 
 export type TranslationKey = keyof typeof zhCN;
@@ -352,4 +356,7 @@ export const enUS: Record<TranslationKey, string> = {
   confirmDeleteProject: "Delete this project?",
   projectDeleted: "Project deleted",
   selectPathFailed: "Failed to choose path: {error}",
+  appCrashed: "Something went wrong",
+  appCrashedHint: "The interface ran into an error and cannot continue. You can reload the window; your saved configuration is not affected.",
+  reload: "Reload",
 };

@@ -189,3 +189,136 @@ describe("normalizeConfig: the whole document", () => {
     expect(normalizeConfig(once, "linux")).toEqual(once);
   });
 });
+
+describe("normalizeConfig: records the screens cannot read", () => {
+  const wellFormed = {
+    id: "p",
+    title: "Site",
+    description: "",
+    path: "/work/site",
+    url: "",
+    icon: null,
+    iconColor: "teal",
+    editorId: null,
+    presets: [{ id: "run", name: "Run", command: "./start.sh" }],
+    defaultPresetId: "run",
+  };
+  const projectsOf = (projects: unknown) =>
+    normalizeConfig({ categories: [{ id: "3", name: "Three" }], projects }, "linux").projects;
+
+  it.each<[string, unknown[], object[]]>([
+    ["a project without presets gets none", [{ id: "p", title: "Site", path: "/s" }], [{ id: "p", presets: [] }]],
+    ["presets that are not a list become none", [{ ...wellFormed, presets: { id: "run" } }], [{ id: "p", presets: [] }]],
+    ["null presets become none", [{ ...wellFormed, presets: null }], [{ id: "p", presets: [] }]],
+    [
+      "numbers and booleans in id, title and path become their text",
+      [{ ...wellFormed, id: 7, title: 2024, path: true }],
+      [{ id: "7", title: "2024", path: "true" }],
+    ],
+    [
+      "a project whose id, title or path is missing, null or an object is left out",
+      [{ ...wellFormed, id: null }, { ...wellFormed, title: { zh: "站点" } }, { ...wellFormed, path: undefined }, wellFormed],
+      [wellFormed],
+    ],
+    ["list members that are not objects are left out", [null, 5, "p", [wellFormed], wellFormed], [wellFormed]],
+    [
+      "description and url without text become empty, with text from numbers",
+      [{ ...wellFormed, description: null, url: 42 }],
+      [{ description: "", url: "42" }],
+    ],
+    [
+      "icon, colour and references keep text and null and lose other values",
+      [{ ...wellFormed, icon: ["bot"], iconColor: null, editorId: {}, defaultPresetId: 1 }],
+      [{ iconColor: null, defaultPresetId: "1" }],
+    ],
+    ["a numeric categoryId naming a category is kept as text", [{ ...wellFormed, categoryId: 3 }], [{ categoryId: "3" }]],
+    [
+      "presets keep their order without members unusable as presets",
+      [{ ...wellFormed, presets: [null, { name: "no id" }, { id: 2, command: 5 }, { id: "b", name: "B", command: "b" }] }],
+      [{ presets: [{ id: "2", name: "", command: "5" }, { id: "b", name: "B", command: "b" }] }],
+    ],
+  ])("%s", (_name, projects, expected) => {
+    expect(projectsOf(projects)).toMatchObject(expected);
+  });
+
+  it("drops the keys that had no usable value", () => {
+    const [result] = projectsOf([{ ...wellFormed, icon: ["bot"], editorId: {} }]);
+    expect(result).not.toHaveProperty("icon");
+    expect(result).not.toHaveProperty("editorId");
+  });
+
+  it("leaves a well-formed document as it is", () => {
+    const document = {
+      projects: [{ ...wellFormed, categoryId: "work", extra: { kept: true } }],
+      categories: [{ id: "work", name: "Work" }],
+      editors: [helix],
+      defaultEditorId: "hx",
+      terminals: customTerminals,
+      defaultTerminalId: "wez",
+      terminal: { kind: "custom", command: "/usr/bin/wezterm" },
+      appearance: { themeColor: "teal", interfaceFont: "Noto Sans", colorMode: "dark", language: "en-US" },
+    };
+    expect(normalizeConfig(structuredClone(document), "linux")).toEqual(document);
+  });
+
+  it.each<[string, object, Partial<Record<string, unknown>>]>([
+    [
+      "categories keep members with an id, named as text or empty",
+      { categories: [null, { name: "no id" }, { id: 1, name: 2 }, { id: "x" }] },
+      { categories: [{ id: "1", name: "2" }, { id: "x", name: "" }] },
+    ],
+    [
+      "editors keep members with an id; arguments are a list of texts",
+      {
+        editors: [7, { id: "hx", name: "Helix", command: "hx", args: "{path}" }, { id: "a", args: ["{path}", 1, null] }],
+        defaultEditorId: "a",
+      },
+      {
+        editors: [
+          { id: "hx", name: "Helix", command: "hx", args: [] },
+          { id: "a", name: "", command: "", args: ["{path}", "1"] },
+        ],
+        defaultEditorId: "a",
+      },
+    ],
+    [
+      "a numeric defaultEditorId naming an editor is kept as text",
+      { editors: [{ ...helix, id: 5 }], defaultEditorId: 5 },
+      { defaultEditorId: "5" },
+    ],
+    [
+      "terminals that are all unusable give the platform's default",
+      { terminals: [null, { name: "no id" }], defaultTerminalId: "x" },
+      { terminals: [systemTerminal], defaultTerminalId: "system", terminal: { kind: "system", command: "" } },
+    ],
+    [
+      "a terminal whose id repeats an earlier one is left out",
+      {
+        terminals: [{ id: "t", kind: "system" }, { id: "t", kind: "custom", command: "/usr/bin/kitty" }],
+        terminal: { kind: "custom", command: "/usr/bin/kitty" },
+      },
+      {
+        terminals: [{ id: "t", name: "", kind: "system", command: "" }],
+        defaultTerminalId: "t",
+        terminal: { kind: "system", command: "" },
+      },
+    ],
+    [
+      "a numeric defaultTerminalId names the terminal of that text",
+      { terminals: [systemTerminal, { id: 2, name: "kitty", kind: "custom", command: "/usr/bin/kitty" }], defaultTerminalId: 2 },
+      { defaultTerminalId: "2", terminal: { kind: "custom", command: "/usr/bin/kitty" } },
+    ],
+    [
+      "an appearance that is a list gives the default appearance",
+      { appearance: ["dark", "en-US"] },
+      { appearance: normalizeConfig({}, "linux").appearance },
+    ],
+  ])("%s", (_name, input, expected) => {
+    const result = normalizeConfig(input, "linux");
+    for (const [key, value] of Object.entries(expected)) expect(result[key]).toEqual(value);
+  });
+
+  it.each([null, [], [{ projects: [] }], "text", 12, true])("turns the stored value %j into the default document", (stored) => {
+    expect(normalizeConfig(stored, "linux")).toEqual(defaultConfig("linux"));
+  });
+});

@@ -1,12 +1,22 @@
 import { normalizeAppearance } from "../appearance/normalize";
 import { defaultCategories, defaultConfig, defaultTerminals } from "./defaults";
 import { detectPlatform } from "./platform";
+import {
+  firstOfEachId,
+  isRecord,
+  repairCategory,
+  repairEditor,
+  repairList,
+  repairProject,
+  repairTerminal,
+  textOf,
+} from "./repairRecords";
 import type { AppConfig, EditorPreset, Platform, Project, ProjectCategory, TerminalPreset } from "./types";
 
 type Loose = Record<string, unknown>;
 
 function asRecord(value: unknown): Loose {
-  return value !== null && typeof value === "object" && !Array.isArray(value) ? (value as Loose) : {};
+  return isRecord(value) ? value : {};
 }
 
 function isBlank(value: unknown): boolean {
@@ -25,8 +35,8 @@ export function dropUnlaunchableEditors(editors: EditorPreset[]): EditorPreset[]
 
 function normalizeTerminals(input: Loose, platform: Platform): TerminalPreset[] {
   if (platform === "windows") return defaultTerminals(platform);
-  const stored = input.terminals;
-  if (Array.isArray(stored) && stored.length > 0) return [...(stored as TerminalPreset[])];
+  const stored = firstOfEachId(repairList(input.terminals, repairTerminal));
+  if (stored.length > 0) return stored;
   const terminals = defaultTerminals(platform);
   // Documents from before the terminal list kept a custom terminal only in `terminal`.
   const legacy = asRecord(input.terminal);
@@ -37,20 +47,19 @@ function normalizeTerminals(input: Loose, platform: Platform): TerminalPreset[] 
 }
 
 function pickDefaultTerminal(terminals: TerminalPreset[], input: Loose): TerminalPreset {
-  const byId = terminals.find((terminal) => terminal?.id === input.defaultTerminalId);
+  const defaultId = textOf(input.defaultTerminalId);
+  const byId = terminals.find((terminal) => terminal.id === defaultId);
   if (byId) return byId;
   const current = asRecord(input.terminal);
   const byConfig = terminals.find(
-    (terminal) => terminal?.kind === current.kind && terminal?.command === current.command,
+    (terminal) => terminal.kind === current.kind && terminal.command === current.command,
   );
   return byConfig ?? terminals[0]!;
 }
 
 function normalizeProjects(stored: unknown, categories: ProjectCategory[]): Project[] {
-  if (!Array.isArray(stored)) return [];
-  const categoryIds = new Set(categories.map((category) => category?.id));
-  return stored.map((entry) => {
-    const project = { ...asRecord(entry) } as Project;
+  const categoryIds = new Set(categories.map((category) => category.id));
+  return repairList(stored, repairProject).map((project) => {
     const categoryId = project.categoryId;
     if (typeof categoryId !== "string" || categoryId === "" || !categoryIds.has(categoryId)) {
       delete project.categoryId;
@@ -63,33 +72,33 @@ function normalizeProjects(stored: unknown, categories: ProjectCategory[]): Proj
  * Brings any loaded or edited document into the shape every screen relies on: terminals never
  * empty, `defaultTerminalId` naming one of them, `terminal` mirroring it, references to missing
  * editors and categories removed, and the appearance complete. Unknown keys pass through.
+ * Whatever the input, it never throws: records the screens could not read are repaired or left
+ * out (see repairRecords), so one bad record cannot blank the window.
  */
 export function normalizeConfig(document: unknown, platform: Platform = detectPlatform()): AppConfig {
   const input = asRecord(document);
 
-  const categories = Array.isArray(input.categories)
-    ? [...(input.categories as ProjectCategory[])]
-    : defaultCategories();
+  const categories = Array.isArray(input.categories) ? repairList(input.categories, repairCategory) : defaultCategories();
 
   const terminals = normalizeTerminals(input, platform);
   const defaultTerminal = pickDefaultTerminal(terminals, input);
 
-  let editors = Array.isArray(input.editors) ? [...(input.editors as EditorPreset[])] : [];
+  let editors = repairList(input.editors, repairEditor);
   if (platform === "windows") editors = dropUnlaunchableEditors(editors);
-  const keepsDefaultEditor =
-    typeof input.defaultEditorId === "string" && editors.some((editor) => editor?.id === input.defaultEditorId);
+  const defaultEditorId = textOf(input.defaultEditorId);
+  const keepsDefaultEditor = defaultEditorId !== undefined && editors.some((editor) => editor.id === defaultEditorId);
 
   const result: AppConfig = {
     ...defaultConfig(platform),
     ...input,
     categories,
     editors,
-    defaultEditorId: input.defaultEditorId as string,
+    defaultEditorId,
     terminals,
     defaultTerminalId: defaultTerminal.id,
     terminal: { kind: defaultTerminal.kind, command: defaultTerminal.command },
     projects: normalizeProjects(input.projects, categories),
-    appearance: normalizeAppearance(input.appearance),
+    appearance: normalizeAppearance(asRecord(input.appearance)),
   };
   if (!keepsDefaultEditor) delete result.defaultEditorId;
   return result;
