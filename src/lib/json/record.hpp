@@ -87,7 +87,8 @@ void visit_field_at(std::size_t index, Visit&& visit) {
 template <RecordType R, std::size_t... I>
 std::size_t field_index(std::string_view key, std::index_sequence<I...>) {
   std::size_t found = sizeof...(I);
-  ((std::get<I>(RecordSchema<R>::fields).key == key ? (found = I, true) : false) || ...);
+  static_cast<void>(
+      ((std::get<I>(RecordSchema<R>::fields).key == key ? (found = I, true) : false) || ...));
   return found;
 }
 
@@ -279,8 +280,10 @@ void from_value(const nlohmann::json& value, R& out) {
   out = R{};
   if (value.is_object()) {
     std::uint64_t seen = 0;
-    for (const auto& [key, member] : value.items()) {
-      const std::size_t index = detail::field_index<R>(key);
+    // Named members rather than a structured binding: clang before 16 cannot capture a binding.
+    for (const auto& item : value.items()) {
+      const nlohmann::json& member = item.value();
+      const std::size_t index = detail::field_index<R>(item.key());
       if (index == detail::field_count<R>) continue;
       detail::visit_field_at<R>(
           index, [&](const auto& field) { from_value(member, out.*(field.member)); });

@@ -1,4 +1,3 @@
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -9,17 +8,13 @@
 #include "launch/process.hpp"
 #include "launch/terminal.hpp"
 #include "launch/terminal_kind.hpp"
+#include "launch/terminal_linux.hpp"
 #include "support/white_space.hpp"
 
 namespace velto::launch {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Tried in this order when the desktop names no terminal.
-constexpr std::array<std::string_view, 8> kKnownTerminals = {
-    "gnome-terminal", "konsole", "xfce4-terminal", "kitty",
-    "alacritty",      "wezterm", "foot",           "xterm"};
 
 bool is_known(std::string_view name) {
   for (const std::string_view known : kKnownTerminals) {
@@ -51,32 +46,6 @@ std::string user_shell() {
     if (const std::optional<std::string> found = find_program(shell)) return *found;
   }
   return "/bin/sh";
-}
-
-// Each known terminal's own way to get a working folder and a program with its arguments; any
-// other terminal gets the -e form that xterm and x-terminal-emulator understand.
-std::vector<std::string> terminal_arguments(std::string_view terminal, const std::string& dir,
-                                            const std::vector<std::string>& shell_call) {
-  std::vector<std::string> arguments;
-  if (terminal == "gnome-terminal") {
-    arguments = {"--working-directory=" + dir, "--"};
-  } else if (terminal == "konsole") {
-    arguments = {"--workdir=" + dir, "-e"};
-  } else if (terminal == "xfce4-terminal") {
-    arguments = {"--working-directory=" + dir, "-x"};
-  } else if (terminal == "kitty") {
-    arguments = {"--directory=" + dir};
-  } else if (terminal == "alacritty") {
-    arguments = {"--working-directory=" + dir, "-e"};
-  } else if (terminal == "wezterm") {
-    arguments = {"start", "--cwd=" + dir, "--"};
-  } else if (terminal == "foot") {
-    arguments = {"--working-directory=" + dir, "--"};
-  } else {
-    arguments = {"-e"};
-  }
-  arguments.insert(arguments.end(), shell_call.begin(), shell_call.end());
-  return arguments;
 }
 
 struct ChosenTerminal {
@@ -130,6 +99,38 @@ Result<ChosenTerminal> desktop_terminal() {
 
 }  // namespace
 
+std::string_view launch_script() {
+  return kLaunchScript;
+}
+
+// Each known terminal's own way to get a working folder and a program with its arguments; any
+// other terminal gets the -e form that xterm and x-terminal-emulator understand. Every option
+// used here hands the rest of the arguments to the program as they are: none of them takes one
+// text that the terminal would split or give to a shell.
+std::vector<std::string> terminal_arguments(std::string_view terminal, const std::string& dir,
+                                            const std::string& command, const std::string& shell) {
+  std::vector<std::string> arguments;
+  if (terminal == "gnome-terminal") {
+    arguments = {"--working-directory=" + dir, "--"};
+  } else if (terminal == "konsole") {
+    arguments = {"--workdir=" + dir, "-e"};
+  } else if (terminal == "xfce4-terminal") {
+    arguments = {"--working-directory=" + dir, "-x"};
+  } else if (terminal == "kitty") {
+    arguments = {"--directory=" + dir};
+  } else if (terminal == "alacritty") {
+    arguments = {"--working-directory=" + dir, "-e"};
+  } else if (terminal == "wezterm") {
+    arguments = {"start", "--cwd=" + dir, "--"};
+  } else if (terminal == "foot") {
+    arguments = {"--working-directory=" + dir, "--"};
+  } else {
+    arguments = {"-e"};
+  }
+  arguments.insert(arguments.end(), {"/bin/sh", "-c", kLaunchScript, "velto", dir, command, shell});
+  return arguments;
+}
+
 Status run_in_terminal(const TerminalConfig& terminal, const std::string& dir,
                        const std::string& command) {
   if (is_blank(command)) return fail("启动命令为空");
@@ -141,10 +142,8 @@ Status run_in_terminal(const TerminalConfig& terminal, const std::string& dir,
     chosen = desktop_terminal();
     if (!chosen) return chosen.failure();
   }
-  const std::vector<std::string> shell_call = {"/bin/sh", "-c",    kLaunchScript, "velto",
-                                               dir,       command, user_shell()};
-  const StartResult started =
-      start_detached(chosen->program, terminal_arguments(chosen->known_as, dir, shell_call));
+  const StartResult started = start_detached(
+      chosen->program, terminal_arguments(chosen->known_as, dir, command, user_shell()));
   if (!started.ok()) return fail("无法打开终端 " + chosen->program + ": " + started.message);
   return {};
 }
