@@ -82,20 +82,11 @@ std::optional<Reading> read_as(const TerminalRules& rules, const Strings& argume
   return reading;
 }
 
-Strings split_at_nul(std::string_view bytes) {
-  Strings pieces;
-  for (;;) {
-    const std::size_t end = bytes.find('\0');
-    pieces.emplace_back(bytes.substr(0, end));
-    if (end == std::string_view::npos) return pieces;
-    bytes.remove_prefix(end + 1);
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Strings pieces = split_at_nul(std::string_view(reinterpret_cast<const char*>(data), size));
+  Strings pieces =
+      velto::fuzz::split_at_nul(std::string_view(reinterpret_cast<const char*>(data), size));
   pieces.resize(3);
   const std::string& dir = pieces[0];
   const std::string& command = pieces[1];

@@ -76,20 +76,11 @@ Strings split_command_line(std::string_view line, DoubledQuote rule) {
   return parts;
 }
 
-Strings split_at_nul(std::string_view bytes) {
-  Strings pieces;
-  for (;;) {
-    const std::size_t end = bytes.find('\0');
-    pieces.emplace_back(bytes.substr(0, end));
-    if (end == std::string_view::npos) return pieces;
-    bytes.remove_prefix(end + 1);
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const Strings pieces = split_at_nul(std::string_view(reinterpret_cast<const char*>(data), size));
+  const Strings pieces =
+      velto::fuzz::split_at_nul(std::string_view(reinterpret_cast<const char*>(data), size));
   const std::string& program = pieces.front();
   if (program.find('"') != std::string::npos) return 0;
   const Strings arguments(pieces.begin() + 1, pieces.end());
