@@ -27,39 +27,39 @@ export function repairList<T>(value: unknown, repair: (entry: unknown) => T | un
   return repaired;
 }
 
+// The setters below work on the caller's copy of a record, in place: a board of thousands of
+// projects is normalised on every save, and a copy per member check would make that a cost.
+
 /**
- * The record's members under `required` as texts, or undefined when one has none: the screens
- * cannot show or address a record without them.
+ * Sets each member under `keys` to its text; false when one has none, since the screens cannot
+ * show or address a record without them.
  */
-function requiredTexts(record: Loose, required: readonly string[]): Loose | undefined {
-  const texts: Loose = {};
-  for (const key of required) {
+function setRequiredTexts(record: Loose, keys: readonly string[]): boolean {
+  for (const key of keys) {
     const text = textOf(record[key]);
-    if (text === undefined) return undefined;
-    texts[key] = text;
+    if (text === undefined) return false;
+    record[key] = text;
   }
-  return texts;
+  return true;
 }
 
 /** Members for which the empty text is a valid value: one without text becomes empty. */
-function textsOrEmpty(record: Loose, keys: readonly string[]): Loose {
-  return Object.fromEntries(keys.map((key) => [key, textOf(record[key]) ?? ""]));
+function setTextsOrEmpty(record: Loose, keys: readonly string[]): void {
+  for (const key of keys) record[key] = textOf(record[key]) ?? "";
 }
 
 /**
  * A member that may be text, null or absent keeps those; one of another kind is removed, which
  * the file reads as null.
  */
-function withOptionalTexts(record: Loose, keys: readonly string[]): Loose {
-  const repaired = { ...record };
+function setOptionalTexts(record: Loose, keys: readonly string[]): void {
   for (const key of keys) {
-    const value = repaired[key];
+    const value = record[key];
     if (value === null || value === undefined) continue;
     const text = textOf(value);
-    if (text === undefined) delete repaired[key];
-    else repaired[key] = text;
+    if (text === undefined) delete record[key];
+    else record[key] = text;
   }
-  return repaired;
 }
 
 /**
@@ -77,46 +77,43 @@ export function firstOfEachId<T extends { id: string }>(records: T[]): T[] {
 
 export function repairPreset(entry: unknown): LaunchPreset | undefined {
   if (!isRecord(entry)) return undefined;
-  const texts = requiredTexts(entry, ["id"]);
-  if (!texts) return undefined;
-  return { ...entry, ...texts, ...textsOrEmpty(entry, ["name", "command"]) } as LaunchPreset;
+  const preset = { ...entry };
+  if (!setRequiredTexts(preset, ["id"])) return undefined;
+  setTextsOrEmpty(preset, ["name", "command"]);
+  return preset as LaunchPreset;
 }
 
 export function repairProject(entry: unknown): Project | undefined {
   if (!isRecord(entry)) return undefined;
-  const texts = requiredTexts(entry, ["id", "title", "path"]);
-  if (!texts) return undefined;
-  const project = {
-    ...entry,
-    ...texts,
-    ...textsOrEmpty(entry, ["description", "url"]),
-    presets: repairList(entry.presets, repairPreset),
-  };
-  return withOptionalTexts(project, ["icon", "iconColor", "editorId", "categoryId", "defaultPresetId"]) as Project;
+  const project = { ...entry };
+  if (!setRequiredTexts(project, ["id", "title", "path"])) return undefined;
+  setTextsOrEmpty(project, ["description", "url"]);
+  project.presets = repairList(entry.presets, repairPreset);
+  setOptionalTexts(project, ["icon", "iconColor", "editorId", "categoryId", "defaultPresetId"]);
+  return project as Project;
 }
 
 export function repairCategory(entry: unknown): ProjectCategory | undefined {
   if (!isRecord(entry)) return undefined;
-  const texts = requiredTexts(entry, ["id"]);
-  if (!texts) return undefined;
-  return { ...entry, ...texts, ...textsOrEmpty(entry, ["name"]) } as ProjectCategory;
+  const category = { ...entry };
+  if (!setRequiredTexts(category, ["id"])) return undefined;
+  setTextsOrEmpty(category, ["name"]);
+  return category as ProjectCategory;
 }
 
 export function repairEditor(entry: unknown): EditorPreset | undefined {
   if (!isRecord(entry)) return undefined;
-  const texts = requiredTexts(entry, ["id"]);
-  if (!texts) return undefined;
-  return {
-    ...entry,
-    ...texts,
-    ...textsOrEmpty(entry, ["name", "command"]),
-    args: repairList(entry.args, textOf),
-  } as EditorPreset;
+  const editor = { ...entry };
+  if (!setRequiredTexts(editor, ["id"])) return undefined;
+  setTextsOrEmpty(editor, ["name", "command"]);
+  editor.args = repairList(entry.args, textOf);
+  return editor as EditorPreset;
 }
 
 export function repairTerminal(entry: unknown): TerminalPreset | undefined {
   if (!isRecord(entry)) return undefined;
-  const texts = requiredTexts(entry, ["id"]);
-  if (!texts) return undefined;
-  return { ...entry, ...texts, ...textsOrEmpty(entry, ["name", "kind", "command"]) } as TerminalPreset;
+  const terminal = { ...entry };
+  if (!setRequiredTexts(terminal, ["id"])) return undefined;
+  setTextsOrEmpty(terminal, ["name", "kind", "command"]);
+  return terminal as TerminalPreset;
 }
