@@ -9,6 +9,7 @@
 #include "json/writer.hpp"
 #include "mcp/rpc.hpp"
 #include "mcp/state.hpp"
+#include "support/ascii_case.hpp"
 #include "support/utf8.hpp"
 
 namespace velto::mcp {
@@ -19,16 +20,6 @@ using Json = nlohmann::json;
 constexpr std::string_view kJson = "application/json";
 constexpr std::string_view kText = "text/plain";
 constexpr std::string_view kServerName = "VELTO MCP";
-
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return ascii_lower(x) == ascii_lower(y);
-         });
-}
 
 // `text` is one of `bases`, alone or followed by ":" and a port of one or more digits.
 template <std::size_t N>

@@ -11,6 +11,8 @@
 #include "config/store.hpp"
 #include "launch/editor.hpp"
 #include "launch/terminal.hpp"
+#include "support/ascii_case.hpp"
+#include "support/ascii_case.hpp"
 #include "support/environment.hpp"
 #include "support/paths.hpp"
 #include "support/white_space.hpp"
@@ -44,8 +46,8 @@ Result<const LaunchPreset*> pick_preset(const Project& project,
                                         std::optional<std::string_view> name) {
   std::vector<const LaunchPreset*> matches;
   for (const LaunchPreset& preset : project.presets) {
-    const bool wanted =
-        name ? equals_ignoring_case(preset.name, *name) : project.default_preset_id == preset.id;
+    const bool wanted = name ? equal_ignoring_ascii_case(preset.name, *name)
+                             : project.default_preset_id == preset.id;
     if (wanted) matches.push_back(&preset);
   }
   if (matches.empty() && !name) {

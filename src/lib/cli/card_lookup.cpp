@@ -1,18 +1,14 @@
 #include "cli/card_lookup.hpp"
 
-#include <algorithm>
 #include <filesystem>
 
+#include "support/ascii_case.hpp"
 #include "support/paths.hpp"
 
 namespace velto::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 std::string expand_home(std::string_view folder, const std::optional<std::string>& home) {
   if (!home) return std::string(folder);
@@ -22,11 +18,6 @@ std::string expand_home(std::string_view folder, const std::optional<std::string
 }
 
 }  // namespace
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
 
 std::string folder_key(std::string_view folder, const FolderContext& context) {
   fs::path path = path_from_utf8(expand_home(folder, context.home));
@@ -44,7 +35,7 @@ Result<const Project*> find_card(const std::vector<Project>& projects, std::stri
       card.empty() ? std::nullopt : std::optional(folder_key(card, context));
   std::vector<const Project*> matches;
   for (const Project& project : projects) {
-    if (project.id == card || equals_ignoring_case(project.title, card) ||
+    if (project.id == card || equal_ignoring_ascii_case(project.title, card) ||
         (wanted_folder && folder_key(project.path, context) == *wanted_folder)) {
       matches.push_back(&project);
     }

@@ -25,7 +25,4 @@ std::string folder_key(std::string_view folder, const FolderContext& context);
 Result<const Project*> find_card(const std::vector<Project>& projects, std::string_view card,
                                  const FolderContext& context);
 
-// ASCII letters compare in any case; everything else must be equal.
-bool equals_ignoring_case(std::string_view a, std::string_view b);
-
 }  // namespace velto::cli

@@ -1,19 +1,12 @@
 #include "launch/terminal_kind.hpp"
 
+#include "support/ascii_case.hpp"
 #include "support/white_space.hpp"
 
 namespace velto::launch {
 
 bool terminal_kind_is(std::string_view kind, std::string_view name) {
-  const std::string_view trimmed = trim_white_space(kind);
-  if (trimmed.size() != name.size()) return false;
-  const auto lower = [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  };
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (lower(trimmed[i]) != lower(name[i])) return false;
-  }
-  return true;
+  return equal_ignoring_ascii_case(trim_white_space(kind), name);
 }
 
 }  // namespace velto::launch
