@@ -32,6 +32,7 @@ struct LaunchRecord {
   std::vector<std::string> streams;  // where descriptors 0, 1 and 2 lead
   std::string ignored_signals;       // masks as /proc/PID/status shows them
   std::string blocked_signals;
+  std::string environment_shell;  // $SHELL
 };
 
 // Sets environment variables for one test and puts the old values back afterwards.
@@ -107,7 +108,7 @@ class LaunchFixture : public ::testing::Test {
       const nlohmann::json line = nlohmann::json::parse(text.substr(start, end - start));
       records.push_back({line["argv0"], line["name"], line["args"], line["cwd"], line["pid"],
                          line["ppid"], line["fds"], line["streams"], line["ignored"],
-                         line["blocked"]});
+                         line["blocked"], line["shell"]});
     }
     return records;
   }

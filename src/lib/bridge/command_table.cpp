@@ -64,12 +64,15 @@ std::vector<Command> standard_commands() {
          const std::string& path) {
         return null_result(launch::open_in_editor(command, args, path));
       }));
-  commands.push_back(typed_command<TerminalConfig, std::string, std::string>(
+  Command terminal = typed_command<TerminalConfig, std::string, std::string>(
       "run_in_terminal", {"terminal", "dir", "command"},
       [](CommandContext&, const TerminalConfig& terminal, const std::string& dir,
          const std::string& command) {
         return null_result(launch::run_in_terminal(terminal, dir, command));
-      }));
+      });
+  // The launcher watches a terminal's first half second to tell a failure from a launch.
+  terminal.runs_on_worker = true;
+  commands.push_back(std::move(terminal));
   commands.push_back(typed_command<StringList>(
       "filter_dirs", {"paths"}, [](CommandContext&, const StringList& paths) -> CommandResult {
         return compact_text(filter_dirs(paths));

@@ -1,11 +1,16 @@
 // Stands in for an editor, a terminal or a shell in the launcher tests. It appends one JSON line
 // about how it was started to $VELTO_FAKE_RECORD: the name it was called by, its arguments, its
 // current folder, its process ids, the descriptors it inherited, where its standard input, output
-// and error lead, and its ignored and blocked signals. Then, as the test asks:
+// and error lead, its ignored and blocked signals, and $SHELL. Then, as the test asks:
 //   VELTO_FAKE_HOLD=FILE  stay alive until FILE exists (at most a minute), as a long-running
 //                         editor does;
+//   VELTO_FAKE_ERROR=TEXT write TEXT to the error output, and
+//   VELTO_FAKE_EXIT=N     end at once with status N ("abort": by SIGABRT), as a terminal that
+//                         cannot start does;
 //   VELTO_FAKE_EXEC=PROG  run the arguments from the first one equal to PROG on, with stdin
-//                         from /dev/null, as a terminal runs the program it was given;
+//                         from /dev/null, as a terminal runs the program it was given; an
+//                         argument that starts with 'PROG' (quoted) is one text, run by /bin/sh
+//                         as a terminal that splits it by shell rules would;
 //   VELTO_FAKE_TYPE=TEXT  with VELTO_FAKE_EXEC, act as a real terminal instead: run the program
 //                         on a pseudo-terminal as its controlling terminal, type TEXT into it,
 //                         and keep its output in $VELTO_FAKE_RECORD.tty until it ends.
@@ -16,6 +21,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -71,6 +77,8 @@ void append_record(const char* path, int argc, char** argv) {
   record["streams"] = standard_streams();
   record["ignored"] = signal_mask("SigIgn");
   record["blocked"] = signal_mask("SigBlk");
+  const char* shell = std::getenv("SHELL");
+  record["shell"] = shell != nullptr ? shell : "";
   const std::string line = record.dump() + "\n";
   const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return;
@@ -120,6 +128,14 @@ void append_record(const char* path, int argc, char** argv) {
 int main(int argc, char** argv) {
   if (const char* record = std::getenv("VELTO_FAKE_RECORD")) append_record(record, argc, argv);
 
+  if (const char* error = std::getenv("VELTO_FAKE_ERROR")) {
+    [[maybe_unused]] const ssize_t written = write(2, error, std::strlen(error));
+  }
+  if (const char* exit_status = std::getenv("VELTO_FAKE_EXIT")) {
+    if (std::string(exit_status) == "abort") std::abort();
+    return std::atoi(exit_status);
+  }
+
   if (const char* hold = std::getenv("VELTO_FAKE_HOLD")) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!fs::exists(hold) && std::chrono::steady_clock::now() < until) {
@@ -128,7 +144,12 @@ int main(int argc, char** argv) {
   }
 
   if (const char* program = std::getenv("VELTO_FAKE_EXEC")) {
+    const std::string quoted_program = "'" + std::string(program) + "'";
     for (int i = 1; i < argc; ++i) {
+      if (std::string(argv[i]).starts_with(quoted_program)) {
+        execl("/bin/sh", "sh", "-c", argv[i], static_cast<char*>(nullptr));
+        return 127;
+      }
       if (std::string(argv[i]) != program) continue;
       if (const char* typed = std::getenv("VELTO_FAKE_TYPE")) {
         const char* record = std::getenv("VELTO_FAKE_RECORD");
