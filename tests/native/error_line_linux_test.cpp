@@ -23,8 +23,11 @@ TEST(ErrorLine, PicksTheLineThatSaysWhy) {
        "wayland.c:1281: failed to connect to wayland; no compositor running?\ninfo: goodbye\n",
        "err: wayland.c:1281: failed to connect to wayland; no compositor running?"},
       {"Warning: This program is an suid-root program or is being run by the root user.\n"
-       "xterm: Xt error: Can't open display: :9\n",
-       "xterm: Xt error: Can't open display: :9"},
+       "The full text of the error or warning message cannot be safely formatted\n"
+       "in this environment.\nxterm: Xt error: Can't open display: %s\n",
+       "xterm: Xt error: Can't open display: %s"},
+      {"(xfce4-terminal:699): Gtk-WARNING **: 21:55:29.408: cannot open display: :9\n",
+       "(xfce4-terminal:699): Gtk-WARNING **: 21:55:29.408: cannot open display: :9"},
       // Nothing reads as an error: the first line that is more than information.
       {"info: starting\nYou need to run terminator in an X environment.\n",
        "You need to run terminator in an X environment."},

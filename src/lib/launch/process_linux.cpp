@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -428,13 +429,22 @@ bool contains_ignoring_case(std::string_view text, std::string_view word) {
                      [&](char a, char b) { return lower(a) == b; }) != text.end();
 }
 
-bool reads_as_error(std::string_view line) {
-  constexpr std::string_view kWords[] = {
-      "error",   "err:",    "fail",    "cannot",  "can't",        "could not",
-      "unable",  "unknown", "invalid", "missing", "unrecognized", "not found",
-      "no such", "denied",  "refused", "abort",   "panic"};
-  return std::any_of(std::begin(kWords), std::end(kWords),
+bool contains_any(std::string_view line, std::initializer_list<std::string_view> words) {
+  return std::any_of(words.begin(), words.end(),
                      [&](std::string_view word) { return contains_ignoring_case(line, word); });
+}
+
+// A line that calls itself an error ("xterm: Xt error: …", " err: …") says why more surely than
+// one that only reads like a failure: xterm run by root first explains that "the full text of
+// the error or warning message cannot be safely formatted".
+bool calls_itself_an_error(std::string_view line) {
+  return contains_any(line, {"error:", "err:"});
+}
+
+bool reads_as_failure(std::string_view line) {
+  return contains_any(
+      line, {"fail", "cannot", "can't", "could not", "unable", "unknown", "invalid", "missing",
+             "unrecognized", "not found", "no such", "denied", "refused", "abort", "panic"});
 }
 
 bool only_informs(std::string_view line) {
@@ -471,8 +481,10 @@ std::string error_line(std::string_view error_output) {
     }
     start = end + 1;
   }
-  for (const std::string& line : lines) {
-    if (reads_as_error(line)) return shortened(line);
+  for (const auto& tells_why : {calls_itself_an_error, reads_as_failure}) {
+    for (const std::string& line : lines) {
+      if (tells_why(line)) return shortened(line);
+    }
   }
   for (const std::string& line : lines) {
     if (!only_informs(line)) return shortened(line);

@@ -23,8 +23,9 @@ struct WatchedCall {
 // success (a client that handed its window to a server), is started. Blocks for up to `watch`.
 StartResult start_watched(const WatchedCall& call, std::chrono::milliseconds watch);
 
-// The line of a failed program's error output that says why: the first that reads as an error,
-// else the first that is not only information ("info: …"), else the first. Escape sequences and
+// The line of a failed program's error output that says why: the first that calls itself an
+// error, else the first that reads as a failure ("cannot …"), else the first that is not only
+// information ("info: …"), else the first. Escape sequences and
 // control characters are taken out, bytes that are not UTF-8 become '?', and a long line is cut
 // to about 300 bytes. Empty when the output holds no text.
 std::string error_line(std::string_view error_output);
