@@ -457,6 +457,43 @@ describe("a card's actions, pressed in the window", () => {
     await waitForText(driver, "Launched: Start");
   });
 
+  test("a terminal that cannot start is reported on the card, and the window answers meanwhile", async () => {
+    const broken = path.join(recorders.folder, "..", "broken-term");
+    await writeFile(broken, '#!/bin/sh\nsleep 0.3\necho "broken-term: cannot open display :42" >&2\nexit 1\n');
+    await chmod(broken, 0o755);
+    const terminal = { kind: "custom", command: broken };
+    // Asked together: while the launcher watches the terminal, another command is answered.
+    const order = await inPage(
+      driver,
+      `const answered = [];
+       const launch = window.__VELTO__.invoke("run_in_terminal", args[0]).then(
+         () => answered.push("launch"), () => answered.push("launch"));
+       const status = window.__VELTO__.invoke("get_mcp_status").then(() => answered.push("status"));
+       await Promise.all([launch, status]);
+       return answered;`,
+      { terminal, dir: cardFolder, command: "true" },
+    );
+    assert.deepEqual(order, { ok: true, value: ["status", "launch"] });
+
+    const config = JSON.parse(await readFile(lab.configFile, "utf8"));
+    const marker = { id: "marker", title: "Broken Terminal Chosen", path: folders.blank, presets: [] };
+    await writeFile(
+      lab.configFile,
+      JSON.stringify({
+        ...config,
+        projects: [...config.projects, marker],
+        terminals: [{ id: "broken", name: "Broken Terminal", ...terminal }],
+        defaultTerminalId: "broken",
+        terminal,
+      }),
+    );
+    await waitForText(driver, marker.title);
+    await press(inCard("Card Project", "//*[@data-testid='launch-button']/button[1]"));
+    await waitForText(driver, `Launch failed: 无法打开终端 ${broken}: broken-term: cannot open display :42`);
+    await writeFile(lab.configFile, JSON.stringify(config));
+    await waitFor("the marker card to go", async () => ((await pageText(driver)).includes(marker.title) ? undefined : true));
+  });
+
   test("Open in editor starts the card's editor on its folder", async () => {
     await press(inCard("Card Project", "//button[@aria-label='Open in editor']"));
     const [run] = await waitFor("the editor to start", async () => {
