@@ -1,7 +1,14 @@
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +18,7 @@
 #include "mcp/headless.hpp"
 #include "mcp/state.hpp"
 #include "mcp/stdio.hpp"
+#include "support/environment.hpp"
 #ifndef _WIN32
 #include "desktop_loader.hpp"
 #endif
@@ -71,7 +79,14 @@ int headless(const std::vector<std::string_view>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
+#ifdef _WIN32
+  // Output and input as bytes, as on Linux: text mode would turn each line end of the JSON that
+  // `invoke` and `mcp` write into CR LF, and read a Ctrl+Z in an agent's message as the end.
+  for (FILE* stream : {stdin, stdout, stderr})
+    _setmode(_fileno(stream), _O_BINARY);
+#endif
+  const std::vector<std::string> arguments = velto::program_arguments(argc, argv);
+  const std::vector<std::string_view> args(arguments.begin(), arguments.end());
   if (args.empty() || args[0] == "--automation") {
 #ifdef _WIN32
     std::cerr << "velto: this build has no window yet; use `velto invoke`\n";

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -344,7 +345,7 @@ TEST(AgentHttp, FallsBackToTheSecondPortAndReportsBothTaken) {
   EXPECT_EQ(status.address, "localhost:52501");
   EXPECT_EQ(status.config_json, mcp::mcp_client_config(52501));
   ASSERT_TRUE(status.error);
-  EXPECT_EQ(*status.error, "Address already in use (os error 98)");
+  EXPECT_EQ(*status.error, testing::os_error(EADDRINUSE, 10048));  // WSAEADDRINUSE
 }
 
 template <class Condition>

@@ -216,19 +216,9 @@ class HomeVariable {
  public:
   explicit HomeVariable(const char* value) {
     if (const char* old = std::getenv("HOME")) saved_ = old;
-    if (value) {
-      setenv("HOME", value, 1);
-    } else {
-      unsetenv("HOME");
-    }
+    testing::set_environment("HOME", value ? std::optional<std::string>(value) : std::nullopt);
   }
-  ~HomeVariable() {
-    if (saved_) {
-      setenv("HOME", saved_->c_str(), 1);
-    } else {
-      unsetenv("HOME");
-    }
-  }
+  ~HomeVariable() { testing::set_environment("HOME", saved_); }
 
  private:
   std::optional<std::string> saved_;

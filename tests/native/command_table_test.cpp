@@ -2,15 +2,24 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "bridge/command_table.hpp"
 #include "config/store.hpp"
 #include "json/value.hpp"
+#include "support/paths.hpp"
 #include "test_support.hpp"
 
 namespace velto {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A path as it stands between the quotes of a JSON string: Windows paths hold backslashes.
+std::string escaped(const fs::path& path) {
+  const std::string quoted = nlohmann::json(path_to_utf8(path)).dump();
+  return quoted.substr(1, quoted.size() - 2);
+}
 
 class CommandTableTest : public ::testing::Test {
  protected:
@@ -95,12 +104,12 @@ TEST_F(CommandTableTest, StoreCommandsAnswerCompactDocuments) {
   EXPECT_EQ(answer("load_config"), document_compact_text(stored.value()));
 
   const fs::path exported = temp_.path() / "export.json";
-  EXPECT_EQ(answer("export_config", R"({"targetPath":")" + exported.string() + R"("})"), "null");
-  EXPECT_EQ(answer("import_config", R"({"sourcePath":")" + exported.string() + R"("})"),
+  EXPECT_EQ(answer("export_config", R"({"targetPath":")" + escaped(exported) + R"("})"), "null");
+  EXPECT_EQ(answer("import_config", R"({"sourcePath":")" + escaped(exported) + R"("})"),
             document_compact_text(stored.value()));
-  EXPECT_EQ(answer("filter_dirs", R"({"paths":[")" + temp_.path().string() + R"(","/nope"]})"),
-            R"([{"path":")" + temp_.path().string() + R"(","name":")" +
-                temp_.path().filename().string() + R"("}])");
+  EXPECT_EQ(answer("filter_dirs", R"({"paths":[")" + escaped(temp_.path()) + R"(","/nope"]})"),
+            R"([{"path":")" + escaped(temp_.path()) + R"(","name":")" +
+                escaped(temp_.path().filename()) + R"("}])");
 }
 
 // Undoing an agent's change writes the older document only over the very file the agent left.
@@ -123,7 +132,7 @@ TEST_F(CommandTableTest, SaveIfUnchangedWritesOnlyOverTheNamedRevision) {
 
 // The page sends paths as JSON text, where a NUL is one escape away.
 TEST_F(CommandTableTest, EscapedNulInAPathIsRefusedWhole) {
-  const std::string folder = temp_.path().string();
+  const std::string folder = escaped(temp_.path());
   EXPECT_EQ(answer("filter_dirs", R"({"paths":[")" + folder + R"(\u0000"]})"), "[]");
   EXPECT_EQ(answer("export_config", R"({"targetPath":")" + folder + R"(/out.json\u0000x"})"),
             "error: Invalid argument (os error 22)");

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "config/store.hpp"
+#include "support/paths.hpp"
 #include "test_support.hpp"
 
 namespace velto {
@@ -129,13 +131,13 @@ TEST_F(ConfigStore, ExportFailuresNameTheSystemError) {
   const auto into_missing_folder =
       export_config(host_, (temp_.path() / "missing" / "out.json").string());
   ASSERT_FALSE(into_missing_folder.ok());
-  EXPECT_EQ(into_missing_folder.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(into_missing_folder.error(), testing::os_error(ENOENT, 3));  // ERROR_PATH_NOT_FOUND
 
   const fs::path directory = temp_.path() / "a-folder";
   fs::create_directory(directory);
   const auto onto_folder = export_config(host_, directory.string());
   ASSERT_FALSE(onto_folder.ok());
-  EXPECT_EQ(onto_folder.error(), "Is a directory (os error 21)");
+  EXPECT_EQ(onto_folder.error(), testing::os_error(EISDIR, 5));  // ERROR_ACCESS_DENIED
   EXPECT_TRUE(fs::is_directory(directory));
 }
 
@@ -164,7 +166,7 @@ TEST_F(ConfigStore, ImportFailuresWriteNothing) {
     fs::path source;
     std::string error;
   } cases[] = {
-      {temp_.path() / "absent.json", "无法读取文件: No such file or directory (os error 2)"},
+      {temp_.path() / "absent.json", "无法读取文件: " + testing::os_error(ENOENT, 2)},
       {not_utf8, "无法读取文件: stream did not contain valid UTF-8"},
       {invalid, "配置文件格式不正确: missing field `title` at line 1 column 23"},
   };
@@ -227,16 +229,16 @@ TEST_F(ConfigStore, FailingPathResolutionIsReported) {
   // A configuration folder that cannot be created because a file stands in its way.
   write_bytes(temp_.path() / "blocker", "");
   testing::FolderHost blocked(temp_.path() / "blocker" / "com.velto.app");
-  EXPECT_EQ(load_config(blocked).error(), "Not a directory (os error 20)");
+  EXPECT_EQ(load_config(blocked).error(), testing::os_error(ENOTDIR, 3));  // ERROR_PATH_NOT_FOUND
 }
 
 TEST_F(ConfigStore, FilterDirsKeepsExistingFoldersInOrder) {
   const fs::path projects = temp_.path() / "projects";
   fs::create_directories(projects / "alpha");
-  fs::create_directories(projects / "项目 β");
+  fs::create_directories(projects / path_from_utf8("项目 β"));
   write_bytes(projects / "notes.txt", "");
-  const std::string alpha = (projects / "alpha").string();
-  const std::string beta = (projects / "项目 β").string();
+  const std::string alpha = path_to_utf8(projects / "alpha");
+  const std::string beta = path_to_utf8(projects / path_from_utf8("项目 β"));
 
   const std::vector<FolderEntry> entries = filter_dirs({
       alpha,

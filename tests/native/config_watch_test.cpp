@@ -118,7 +118,10 @@ TEST(ConfigWatch, ALinkedFileIsFollowedToItsTargetsFolder) {
   testing::TemporaryFolder elsewhere;
   const fs::path target = elsewhere.path() / "synced.json";
   write_bytes(target, kStored);
-  fs::create_symlink(target, config.path() / "velto.json");
+  std::error_code link_error;
+  fs::create_symlink(target, config.path() / "velto.json", link_error);
+  // Windows lets only privileged users (and Wine nobody) make symbolic links.
+  if (link_error) GTEST_SKIP() << "no symbolic links here: " << link_error.message();
   RecordingHost host(config.path());
   auto watch = ConfigWatch::start(host);
   ASSERT_TRUE(watch) << watch.error();

@@ -43,7 +43,9 @@ std::vector<VectorCase> collect_cases() {
   return cases;
 }
 
-void PrintTo(const VectorCase& vector, std::ostream* out) { *out << vector.folder.string(); }
+void PrintTo(const VectorCase& vector, std::ostream* out) {
+  *out << vector.folder.string();
+}
 
 struct Expectation {
   std::string verdict;  // "ok", "error" or "utf8-error"

@@ -1,10 +1,36 @@
 #include "test_support.hpp"
 
+#include "support/os_error.hpp"
+
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 
 namespace velto::testing {
+
+std::string os_error(int linux_errno, unsigned long windows_error) {
+#ifdef _WIN32
+  static_cast<void>(linux_errno);
+  return os_error_text(std::error_code(static_cast<int>(windows_error), std::system_category()));
+#else
+  static_cast<void>(windows_error);
+  return os_error_text(linux_errno);
+#endif
+}
+
+void set_environment(const std::string& name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+  // An empty value removes the variable.
+  _putenv_s(name.c_str(), value ? value->c_str() : "");
+#else
+  if (value) {
+    setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name.c_str());
+  }
+#endif
+}
 
 TemporaryFolder::TemporaryFolder() {
   std::random_device random;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,13 @@ class FolderHost : public Host {
  private:
   std::filesystem::path folder_;
 };
+
+// The text Velto gives for a system error: the errno value's on Linux, the Windows error's on
+// Windows. Tests compare numbers this way, not the system's wording, which differs by version.
+std::string os_error(int linux_errno, unsigned long windows_error);
+
+// Sets an environment variable of this process, or removes it for no value.
+void set_environment(const std::string& name, const std::optional<std::string>& value);
 
 std::string read_bytes(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, const std::string& bytes);

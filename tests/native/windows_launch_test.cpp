@@ -102,6 +102,21 @@ TEST(WindowsCommandLine, QuotesOnlyWhereNeeded) {
   }
 }
 
+// cmd.exe reads its command line before starting the program named after /C: an & | < > or ^
+// outside its quoted stretches (every '"' toggles one, escaped or not) would split or redirect.
+TEST(WindowsCommandLine, CommandPromptSeesNoShellCharacterOutsideItsQuotes) {
+  for (const std::string cmd : {"cmd.exe", "CMD", "C:\\Windows\\System32\\Cmd.Exe"}) {
+    EXPECT_TRUE(is_command_prompt(cmd)) << cmd;
+  }
+  for (const std::string other : {"wt.exe", "xcmd.exe", "cmd.exe.bak", "C:\\cmd.exe\\wt.exe"}) {
+    EXPECT_FALSE(is_command_prompt(other)) << other;
+  }
+  const std::string line = windows_command_line(
+      "cmd.exe", {"/C", "powershell.exe", "-Command", "'echo \"a & b\" | sort > x ^'", "a&b"});
+  EXPECT_EQ(command_prompt_command_line(line),
+            "\"cmd.exe\" /C powershell.exe -Command \"'echo \\\"a ^& b\\\" | sort > x ^'\" a^&b");
+}
+
 TEST(WindowsProgramSearch, BareNamesGetExeAndTheSearchSkipsTheCurrentFolder) {
   EXPECT_TRUE(is_bare_windows_name("wt.exe"));
   EXPECT_TRUE(is_bare_windows_name("code"));

@@ -132,9 +132,7 @@ Result<std::string> read_text_file(const std::filesystem::path& path) {
 Result<std::filesystem::path> config_path(const Host& host) {
   auto folder = host.config_folder();
   if (!folder) return folder;
-  std::error_code error;
-  std::filesystem::create_directories(folder.value(), error);
-  if (error) return fail(os_error_text(error));
+  if (Status created = create_folders(folder.value()); !created) return created.failure();
   return folder.value() / "velto.json";
 }
 

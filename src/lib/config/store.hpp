@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ struct FolderEntry {
   std::string path;
   std::string name;
   bool operator==(const FolderEntry&) const = default;
+  // As test failures show it.
+  friend std::ostream& operator<<(std::ostream& out, const FolderEntry& entry) {
+    return out << "{" << entry.path << " | " << entry.name << "}";
+  }
 };
 
 // The given paths that name existing folders, each with the folder's own name.

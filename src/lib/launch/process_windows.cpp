@@ -108,7 +108,9 @@ StartResult start_detached(const std::string& program, const std::vector<std::st
     if (!found) return StartResult::not_found(kProgramNotFound);
     application = to_wide(*found);
   }
-  std::wstring command_line = to_wide(windows_command_line(program, arguments));
+  std::string line = windows_command_line(program, arguments);
+  if (is_command_prompt(program)) line = command_prompt_command_line(line);
+  std::wstring command_line = to_wide(line);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};

@@ -1,5 +1,7 @@
 #include "launch/windows_command_line.hpp"
 
+#include "support/ascii_case.hpp"
+
 namespace velto::launch {
 namespace {
 
@@ -43,6 +45,25 @@ std::string windows_command_line(const std::string& program,
     append_quoted_argument(line, argument);
   }
   return line;
+}
+
+bool is_command_prompt(std::string_view program) {
+  const std::size_t slash = program.find_last_of("\\/:");
+  const std::string_view name =
+      slash == std::string_view::npos ? program : program.substr(slash + 1);
+  return equal_ignoring_ascii_case(name, "cmd.exe") || equal_ignoring_ascii_case(name, "cmd");
+}
+
+std::string command_prompt_command_line(std::string_view line) {
+  std::string escaped;
+  escaped.reserve(line.size());
+  bool quoted = false;
+  for (const char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (!quoted && (c == '&' || c == '|' || c == '<' || c == '>' || c == '^')) escaped += '^';
+    escaped += c;
+  }
+  return escaped;
 }
 
 bool is_bare_windows_name(std::string_view program) {

@@ -15,6 +15,15 @@ namespace velto::launch {
 std::string windows_command_line(const std::string& program,
                                  const std::vector<std::string>& arguments);
 
+// Whether `program` is the Command Prompt, cmd.exe, by name or path in any case.
+bool is_command_prompt(std::string_view program);
+
+// `line` made to reach the program cmd.exe starts unchanged: cmd.exe reads its own command line
+// before passing it on, and there every '"' opens or closes a quoted stretch, so a '\"' in an
+// argument leaves the stretch and an & | < > or ^ after it would split or redirect the command.
+// Those characters outside a stretch get cmd.exe's escape '^', which it removes again.
+std::string command_prompt_command_line(std::string_view line);
+
 // A name without a folder or drive part, which is searched for.
 bool is_bare_windows_name(std::string_view program);
 

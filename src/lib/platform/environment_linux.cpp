@@ -11,4 +11,8 @@ std::optional<std::string> environment_text(std::string_view name) {
   return std::string(value);
 }
 
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 }  // namespace velto

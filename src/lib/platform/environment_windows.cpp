@@ -1,4 +1,6 @@
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdlib>
 
@@ -23,6 +25,22 @@ std::optional<std::string> environment_text(std::string_view name) {
                       nullptr);
   text.pop_back();  // the terminating NUL
   return text;
+}
+
+std::vector<std::string> program_arguments(int, char**) {
+  int count = 0;
+  LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> texts;
+  for (int i = 1; arguments != nullptr && i < count; ++i) {
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, arguments[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, arguments[i], -1, text.data(), size, nullptr, nullptr);
+    text.pop_back();  // the terminating NUL
+    texts.push_back(std::move(text));
+  }
+  LocalFree(arguments);
+  return texts;
 }
 
 }  // namespace velto

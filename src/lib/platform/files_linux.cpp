@@ -106,4 +106,11 @@ Status replace_file(const std::filesystem::path& path, std::string_view contents
   return {};
 }
 
+Status create_folders(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return fail(os_error_text(error));
+  return {};
+}
+
 }  // namespace velto

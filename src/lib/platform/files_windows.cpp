@@ -77,4 +77,34 @@ Status replace_file(const std::filesystem::path& path, std::string_view contents
   return {};
 }
 
+namespace {
+
+bool is_folder(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// 0 when the folder exists afterwards, else the Windows error for it. The C runtime's own
+// folder creation would give an errno value instead, not the system's number.
+DWORD make_folder(const std::filesystem::path& folder) {
+  if (CreateDirectoryW(folder.c_str(), nullptr)) return 0;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS) return is_folder(folder) ? 0 : error;
+  if (error != ERROR_PATH_NOT_FOUND) return error;
+  const std::filesystem::path parent = folder.parent_path();
+  // A parent that cannot be made leaves the folder's own error the one to tell.
+  if (parent.empty() || parent == folder || make_folder(parent) != 0) return error;
+  if (CreateDirectoryW(folder.c_str(), nullptr)) return 0;
+  const DWORD retry_error = GetLastError();
+  return retry_error == ERROR_ALREADY_EXISTS && is_folder(folder) ? 0 : retry_error;
+}
+
+}  // namespace
+
+Status create_folders(const std::filesystem::path& folder) {
+  const DWORD error = make_folder(folder);
+  if (error == 0) return {};
+  return fail(os_error_text(std::error_code(static_cast<int>(error), std::system_category())));
+}
+
 }  // namespace velto

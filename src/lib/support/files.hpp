@@ -17,6 +17,10 @@ Result<std::string> read_file(const std::filesystem::path& path);
 // to is replaced and the link stays. An existing file keeps its permissions.
 Status replace_file(const std::filesystem::path& path, std::string_view contents);
 
+// Creates the folder and those above it that are missing; one that exists is fine. The error is
+// the system's message for the folder asked for (on Windows with the Windows error's number).
+Status create_folders(const std::filesystem::path& folder);
+
 // The final target of a chain of symbolic links (the path itself when it is no link).
 std::filesystem::path follow_links(const std::filesystem::path& path);
 

@@ -1,0 +1,262 @@
+// velto.exe itself under Windows: its command-line forms, the configuration folder in the
+// roaming application data folder, agents over standard input/output and over loopback HTTP.
+// Asio's socket headers must come before windows.h.
+#include "http_client.hpp"
+
+#include <shlobj.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "http_client.hpp"
+#include "launch/windows_command_line.hpp"
+#include "program_run.hpp"
+#include "support/paths.hpp"
+#include "test_support.hpp"
+
+namespace velto {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::wstring wide(const std::string& text) {
+  return path_from_utf8(text).wstring();
+}
+
+// A handle closed when it goes.
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() { reset(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return handle_; }
+  HANDLE* out() { return &handle_; }
+  void reset() {
+    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+// velto.exe started with its standard streams on pipes of the test's.
+class VeltoProcess {
+ public:
+  explicit VeltoProcess(const std::vector<std::string>& args) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    Handle child_in, child_out, child_err;
+    if (!CreatePipe(child_in.out(), input_.out(), &inheritable, 0) ||
+        !CreatePipe(output_.out(), child_out.out(), &inheritable, 0) ||
+        !CreatePipe(error_.out(), child_err.out(), &inheritable, 0)) {
+      return;
+    }
+    // Only the child's ends are inherited.
+    SetHandleInformation(input_.get(), HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(output_.get(), HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(error_.get(), HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = child_in.get();
+    startup.hStdOutput = child_out.get();
+    startup.hStdError = child_err.get();
+    std::wstring line = wide(launch::windows_command_line(VELTO_BINARY, args));
+    PROCESS_INFORMATION info{};
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                       nullptr, &startup, &info)) {
+      *process_.out() = info.hProcess;
+      CloseHandle(info.hThread);
+    }
+  }
+  ~VeltoProcess() {
+    if (process_.get() != nullptr && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+      TerminateProcess(process_.get(), 1);
+      WaitForSingleObject(process_.get(), 10'000);
+    }
+  }
+
+  bool started() const { return process_.get() != nullptr; }
+
+  void write(const std::string& text) {
+    DWORD written = 0;
+    WriteFile(input_.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  }
+  void close_input() { input_.reset(); }
+
+  // Up to and without the next line end of the program's output; empty at its end.
+  std::string read_line() {
+    std::string line;
+    char c = 0;
+    DWORD count = 0;
+    while (ReadFile(output_.get(), &c, 1, &count, nullptr) && count == 1 && c != '\n') {
+      if (c != '\r') line += c;
+    }
+    return line;
+  }
+
+  // Waits for the end; the exit code and all that is left of the output and error output.
+  testing::ProgramOutcome finish() {
+    close_input();
+    testing::ProgramOutcome outcome;
+    // The error output goes to a thread: a program that fills one pipe while the test waits on
+    // the other would never end.
+    std::thread error_reader([&] { outcome.err = drain(error_.get()); });
+    outcome.out = drain(output_.get());
+    error_reader.join();
+    WaitForSingleObject(process_.get(), 30'000);
+    DWORD code = 0;
+    GetExitCodeProcess(process_.get(), &code);
+    outcome.exit_code = static_cast<int>(code);
+    return outcome;
+  }
+
+ private:
+  static std::string drain(HANDLE handle) {
+    std::string text;
+    char buffer[4096];
+    DWORD count = 0;
+    while (ReadFile(handle, buffer, sizeof buffer, &count, nullptr) && count > 0)
+      text.append(buffer, count);
+    return text;
+  }
+
+  Handle input_, output_, error_, process_;
+};
+
+testing::ProgramOutcome run_velto(const std::vector<std::string>& args) {
+  VeltoProcess velto(args);
+  EXPECT_TRUE(velto.started()) << "velto.exe did not start";
+  if (!velto.started()) return {};
+  return velto.finish();
+}
+
+TEST(VeltoExe, VersionHelpAndNoWindowYet) {
+  const testing::ProgramOutcome version = run_velto({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, VELTO_VERSION "\n");
+
+  const testing::ProgramOutcome help = run_velto({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* form : {"velto invoke", "velto --headless", "velto mcp", "velto run"}) {
+    EXPECT_NE(help.out.find(form), std::string::npos) << form;
+  }
+
+  const testing::ProgramOutcome window = run_velto({});
+  EXPECT_EQ(window.exit_code, 1);
+  EXPECT_EQ(window.out, "");
+  EXPECT_NE(window.err.find("no window"), std::string::npos) << window.err;
+}
+
+// Arguments reach velto.exe as UTF-16; the program must read them as such, not in the ANSI code
+// page, or a folder named in Chinese is another folder.
+TEST(VeltoExe, InvokeTakesArgumentsInAnyScript) {
+  testing::TemporaryFolder temp;
+  const fs::path folder = temp.path() / path_from_utf8("项目 β");
+  fs::create_directories(folder);
+  const std::string path = path_to_utf8(folder);
+  const testing::ProgramOutcome outcome =
+      run_velto({"invoke", "filter_dirs", nlohmann::json{{"paths", {path}}}.dump()});
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, R"([{"path":)" + nlohmann::json(path).dump() +
+                             R"(,"name":"项目 β"}])"
+                             "\n");
+}
+
+fs::path roaming_app_data() {
+  PWSTR folder = nullptr;
+  if (FAILED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder))) {
+    CoTaskMemFree(folder);
+    return {};
+  }
+  fs::path path(folder);
+  CoTaskMemFree(folder);
+  return path;
+}
+
+// Writes the profile's real configuration: only where the profile is the test's own (the
+// fresh Wine prefix scripts/test makes), never a developer's.
+TEST(VeltoExe, ConfigurationLivesInTheRoamingAppDataFolder) {
+  const char* own = std::getenv("VELTO_TEST_OWN_PROFILE");
+  if (own == nullptr || std::string(own) != "1") {
+    GTEST_SKIP() << "writes the profile's configuration; set VELTO_TEST_OWN_PROFILE=1 in a "
+                    "profile of the test's own";
+  }
+  const fs::path folder = roaming_app_data() / "com.velto.app";
+  ASSERT_FALSE(folder.parent_path().empty());
+  fs::remove_all(folder);
+
+  const testing::ProgramOutcome loaded = run_velto({"invoke", "load_config"});
+  EXPECT_EQ(loaded.exit_code, 0) << loaded.err;
+  EXPECT_NE(loaded.out.find(R"("defaultTerminalId":"cmd")"), std::string::npos) << loaded.out;
+  EXPECT_FALSE(fs::exists(folder / "velto.json"));
+
+  const std::string document =
+      R"({"projects":[{"id":"p","title":"项目","path":"C:\\work\\项目"}],"terminal":{"kind":"powershell","command":"powershell.exe"}})";
+  for (int save = 0; save < 2; ++save) {
+    const testing::ProgramOutcome saved =
+        run_velto({"invoke", "save_config",
+                   nlohmann::json{{"config", nlohmann::json::parse(document)}}.dump()});
+    EXPECT_EQ(saved.exit_code, 0) << saved.err;
+  }
+  // Replaced in place: no temporary file left beside it.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(path_to_utf8(entry.path().filename()));
+  EXPECT_EQ(names, std::vector<std::string>{"velto.json"});
+  EXPECT_NE(testing::read_bytes(folder / "velto.json").find("C:\\\\work\\\\项目"),
+            std::string::npos);
+
+  testing::TemporaryFolder temp;
+  const std::string exported = path_to_utf8(temp.path() / "backup.json");
+  const testing::ProgramOutcome exporting =
+      run_velto({"invoke", "export_config", nlohmann::json{{"targetPath", exported}}.dump()});
+  EXPECT_EQ(exporting.exit_code, 0) << exporting.err;
+  EXPECT_EQ(testing::read_bytes(path_from_utf8(exported)),
+            testing::read_bytes(folder / "velto.json"));
+  fs::remove(folder / "velto.json");
+  const testing::ProgramOutcome imported =
+      run_velto({"invoke", "import_config", nlohmann::json{{"sourcePath", exported}}.dump()});
+  EXPECT_EQ(imported.exit_code, 0) << imported.err;
+  EXPECT_EQ(testing::read_bytes(folder / "velto.json"),
+            testing::read_bytes(path_from_utf8(exported)));
+  fs::remove_all(folder);
+}
+
+TEST(VeltoExe, ServesAgentsOverStandardInputAndOutput) {
+  VeltoProcess velto({"mcp"});
+  ASSERT_TRUE(velto.started());
+  velto.write(
+      R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})"
+      "\n");
+  const nlohmann::json answer = nlohmann::json::parse(velto.read_line());
+  EXPECT_EQ(answer["id"], 1);
+  EXPECT_TRUE(answer["result"].contains("serverInfo")) << answer.dump();
+  const testing::ProgramOutcome ended = velto.finish();
+  EXPECT_EQ(ended.exit_code, 0) << ended.err;
+}
+
+TEST(VeltoExe, HeadlessServesAgentsOnLoopback) {
+  VeltoProcess velto({"--headless", "--port", "0"});
+  ASSERT_TRUE(velto.started());
+  const std::string url = velto.read_line();
+  ASSERT_TRUE(url.starts_with("http://127.0.0.1:") && url.ends_with("/mcp")) << url;
+  const auto port = static_cast<std::uint16_t>(std::stoi(url.substr(17, url.size() - 17 - 4)));
+  testing::Client client(port);
+  const testing::Reply health = client.exchange(testing::get("/health"));
+  EXPECT_EQ(health.status, 200u);
+  EXPECT_NE(health.body.find("\"address\":\"localhost:"), std::string::npos) << health.body;
+}
+
+}  // namespace
+}  // namespace velto
