@@ -35,6 +35,10 @@ TEST(FontFamilies, GroupsFacesByMainName) {
 TEST(FontFamilies, InstalledListIsSortedAndUnique) {
   const auto families = list_installed_font_families();
   ASSERT_TRUE(families.ok()) << families.error();
+#ifdef _WIN32
+  // DirectWrite always knows the system's fonts (Wine ships its own).
+  EXPECT_FALSE(families.value().empty());
+#endif
   for (std::size_t i = 1; i < families.value().size(); ++i) {
     EXPECT_LT(families.value()[i - 1].family, families.value()[i].family);
   }
