@@ -18,6 +18,7 @@
 #include "launch/editor.hpp"
 #include "launch/terminal.hpp"
 #include "launch/windows_terminal.hpp"
+#include "support/paths.hpp"
 #include "test_support.hpp"
 
 namespace velto::launch {
@@ -29,15 +30,6 @@ using velto::testing::read_bytes;
 using velto::testing::set_environment;
 using velto::testing::TemporaryFolder;
 using velto::testing::write_bytes;
-
-std::string utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-fs::path path_from_utf8(const std::string& text) {
-  return fs::path(std::u8string(text.begin(), text.end()));
-}
 
 std::optional<std::string> environment(const char* name) {
   const DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
@@ -69,10 +61,10 @@ class WindowsLaunchers : public ::testing::Test {
  protected:
   WindowsLaunchers() : saved_path_(environment("PATH")) {
     fs::create_directories(bin());
-    set_environment("VELTO_FAKE_RECORD", utf8(record_file()));
+    set_environment("VELTO_FAKE_RECORD", path_to_utf8(record_file()));
     // Only the test's own folder: Wine's and Windows' own powershell.exe live in a folder that
     // is on PATH, never in the system folder itself.
-    set_environment("PATH", utf8(bin()));
+    set_environment("PATH", path_to_utf8(bin()));
     // A wt.exe left in the application folder by an interrupted run would hide the fallback.
     std::error_code ignored;
     fs::remove(application_folder() / "wt.exe", ignored);
@@ -185,7 +177,7 @@ TEST_F(WindowsLaunchers, EditorGetsEveryArgumentExactly) {
        "code.exe",
        {"say \"hi\"", "\\\"", "a\\\\\"b", "tab\there", "trailing\\", "a;b&c|d<e>f^g", "%PATH%",
         "'single'", "{PATH}", "{path"}},
-      {utf8(spaced), {"{path}"}, folder, "editor ünï.exe", {folder}},
+      {path_to_utf8(spaced), {"{path}"}, folder, "editor ünï.exe", {folder}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command + " " + c.path);
@@ -211,8 +203,9 @@ TEST_F(WindowsLaunchers, EditorThatCannotStartIsReportedWithTheSystemsReason) {
       {"no-such-editor", "无法启动编辑器: program not found", "program not found"},
       // Blanks around a name are kept, so " code" names no program.
       {" code", "无法启动编辑器: program not found", "program not found"},
-      {utf8(bin() / "missing.exe"), "无法启动编辑器: ", os_error_suffix(ERROR_FILE_NOT_FOUND)},
-      {utf8(broken), "无法启动编辑器: ", os_error_suffix(ERROR_BAD_EXE_FORMAT)},
+      {path_to_utf8(bin() / "missing.exe"),
+       "无法启动编辑器: ", os_error_suffix(ERROR_FILE_NOT_FOUND)},
+      {path_to_utf8(broken), "无法启动编辑器: ", os_error_suffix(ERROR_BAD_EXE_FORMAT)},
       {"broken", "无法启动编辑器: ", os_error_suffix(ERROR_BAD_EXE_FORMAT)},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include "test_support.hpp"
 
 #include "support/os_error.hpp"
+#include "support/paths.hpp"
 
 #include <cstdlib>
 #include <fstream>
@@ -21,8 +22,8 @@ std::string os_error(int linux_errno, unsigned long windows_error) {
 
 void set_environment(const std::string& name, const std::optional<std::string>& value) {
 #ifdef _WIN32
-  // An empty value removes the variable.
-  _putenv_s(name.c_str(), value ? value->c_str() : "");
+  // Wide, as the narrow form reads the text in the ANSI code page; an empty value removes it.
+  _wputenv_s(path_from_utf8(name).c_str(), value ? path_from_utf8(*value).c_str() : L"");
 #else
   if (value) {
     setenv(name.c_str(), value->c_str(), 1);
