@@ -18,6 +18,7 @@
 #include "launch/editor.hpp"
 #include "launch/terminal.hpp"
 #include "launch/windows_terminal.hpp"
+#include "support/environment.hpp"
 #include "support/paths.hpp"
 #include "test_support.hpp"
 
@@ -30,14 +31,6 @@ using velto::testing::read_bytes;
 using velto::testing::set_environment;
 using velto::testing::TemporaryFolder;
 using velto::testing::write_bytes;
-
-std::optional<std::string> environment(const char* name) {
-  const DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
-  if (size == 0) return std::nullopt;
-  std::string value(size, '\0');
-  value.resize(GetEnvironmentVariableA(name, value.data(), size));
-  return value;
-}
 
 // Where velto_tests.exe itself lies: the first folder of the search.
 fs::path application_folder() {
@@ -59,7 +52,7 @@ struct LaunchRecord {
 
 class WindowsLaunchers : public ::testing::Test {
  protected:
-  WindowsLaunchers() : saved_path_(environment("PATH")) {
+  WindowsLaunchers() : saved_path_(environment_text("PATH")) {
     fs::create_directories(bin());
     set_environment("VELTO_FAKE_RECORD", path_to_utf8(record_file()));
     // Only the test's own folder: Wine's and Windows' own powershell.exe live in a folder that
