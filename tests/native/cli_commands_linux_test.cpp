@@ -232,14 +232,24 @@ TEST_F(CardCommandsTest, ListPrintsTheTableOrTheRecords) {
             nlohmann::json::parse(json::to_text(config.projects, json::Writer::Layout::Compact)));
 }
 
-TEST_F(CardCommandsTest, ListThatCannotBeWrittenFails) {
+TEST_F(CardCommandsTest, OutputThatCannotBeWrittenFails) {
   save();
+  const struct {
+    std::string arguments;
+    std::string err;
+  } cases[] = {
+      {"list", "velto: cannot write the list to standard output\n"},
+      {"invoke load_config", "velto: cannot write the result to standard output\n"},
+  };
   const fs::path err = folder.path() / "err";
-  const std::string command = "XDG_CONFIG_HOME='" + (folder.path() / "config").string() + "' " +
-                              VELTO_BINARY + " list >/dev/full 2>'" + err.string() + "'";
-  const int status = std::system(command.c_str());
-  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
-  EXPECT_EQ(testing::read_bytes(err), "velto: cannot write the list to standard output\n");
+  for (const auto& c : cases) {
+    const std::string command = "XDG_CONFIG_HOME='" + (folder.path() / "config").string() + "' " +
+                                VELTO_BINARY + " " + c.arguments + " >/dev/full 2>'" +
+                                err.string() + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << c.arguments;
+    EXPECT_EQ(testing::read_bytes(err), c.err);
+  }
 }
 
 TEST_F(CardCommandsTest, WrongArgumentsAreUsageErrors) {

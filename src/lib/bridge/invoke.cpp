@@ -23,7 +23,12 @@ int invoke_command(CommandContext& context, std::string_view name,
     err << result.error() << '\n';
     return 1;
   }
-  out << result.value().text << '\n';
+  // A caller that reads the answer must not take a lost one for success.
+  out << result.value().text << '\n' << std::flush;
+  if (!out) {
+    err << "velto: cannot write the result to standard output\n";
+    return 1;
+  }
   return 0;
 }
 
