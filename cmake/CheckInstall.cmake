@@ -1,6 +1,6 @@
 # Installs the build into a fresh prefix and checks that the program, its window module, its
-# desktop entry, its icon and its bash completion land where they are looked for, and that the
-# installed program finds its window. Run with -DBUILD_DIR=<build folder>
+# desktop entry, its icon, its manual page and its bash completion land where they are looked
+# for, and that the installed program finds its window. Run with -DBUILD_DIR=<build folder>
 # -DWINDOW_MODULE=<module path under the prefix>.
 cmake_minimum_required(VERSION 3.22)
 set(prefix ${BUILD_DIR}/install-check)
@@ -11,7 +11,7 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 foreach(file bin/velto ${WINDOW_MODULE} share/applications/com.velto.app.desktop
-             share/icons/hicolor/scalable/apps/com.velto.app.svg
+             share/icons/hicolor/scalable/apps/com.velto.app.svg share/man/man1/velto.1
              share/bash-completion/completions/velto)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")

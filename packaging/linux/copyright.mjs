@@ -1,0 +1,123 @@
+// Prints the package's copyright file: Velto's own notice, then the notices of everything built
+// into the program and the window: the npm packages the interface bundle is made of (every
+// production dependency of ui/, each licence text as the package ships it, packages with the
+// same text listed together) and the header-only C++ libraries compiled in from Debian.
+// Usage: node packaging/linux/copyright.mjs <ui folder>
+import { execFileSync } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+const uiFolder = process.argv[2];
+if (!uiFolder) {
+  console.error('usage: node copyright.mjs <ui folder>');
+  process.exit(2);
+}
+
+const packageFolders = execFileSync('npm', ['ls', '--omit=dev', '--all', '--parseable'], {
+  cwd: uiFolder,
+  encoding: 'utf8',
+})
+  .split('\n')
+  .filter((line) => line.includes('node_modules'));
+
+// Licence file names vary (LICENSE, LICENSE.md, license.txt, LICENCE); a package without one
+// is described by its package.json alone.
+function licenceText(folder, manifest) {
+  const file = readdirSync(folder).find((name) => /^licen[cs]e(\.(md|txt))?$/i.test(name));
+  if (file) {
+    const text = readFileSync(join(folder, file), 'utf8');
+    return text.replace(/^\uFEFF/, '').replaceAll('\r', '').trim();
+  }
+  const author = typeof manifest.author === 'string' ? manifest.author : manifest.author?.name;
+  if (!manifest.license) throw new Error(`${manifest.name} states no licence`);
+  return `${manifest.license}${author ? `, by ${author}` : ''} (the package ships no licence text)`;
+}
+
+const packagesByText = new Map();
+for (const folder of [...new Set(packageFolders)]) {
+  const manifest = JSON.parse(readFileSync(join(folder, 'package.json'), 'utf8'));
+  const text = licenceText(folder, manifest);
+  const names = packagesByText.get(text) ?? [];
+  names.push(`${manifest.name} ${manifest.version} (${manifest.license})`);
+  packagesByText.set(text, names);
+}
+
+function headerVersion(file, pattern) {
+  if (!existsSync(file)) throw new Error(`${file} is missing`);
+  const match = readFileSync(file, 'utf8').match(pattern);
+  if (!match) throw new Error(`no version in ${file}`);
+  return match[1];
+}
+const jsonVersion = headerVersion('/usr/include/nlohmann/json.hpp', /version (\d+\.\d+\.\d+)/);
+const boostVersion = headerVersion('/usr/include/boost/version.hpp', /BOOST_LIB_VERSION "([\d_]+)"/)
+  .replaceAll('_', '.');
+
+const rule = '-'.repeat(78);
+const sections = [
+  `Velto
+Copyright 2026 The Velto developers. All rights reserved.
+
+Velto's program and window are built with the libraries below, each under its own
+licence, whose notice and text follow.`,
+  `${rule}
+JSON for Modern C++ ${jsonVersion} (nlohmann/json), compiled into the program and the window
+from Debian's nlohmann-json3-dev.
+
+MIT License
+
+Copyright (c) 2013-2022 Niels Lohmann
+
+Permission is hereby granted, free of charge, to any person obtaining a copy
+of this software and associated documentation files (the "Software"), to deal
+in the Software without restriction, including without limitation the rights
+to use, copy, modify, merge, publish, distribute, sublicense, and/or sell
+copies of the Software, and to permit persons to whom the Software is
+furnished to do so, subject to the following conditions:
+
+The above copyright notice and this permission notice shall be included in all
+copies or substantial portions of the Software.
+
+THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR
+IMPLIED, INCLUDING BUT NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY,
+FITNESS FOR A PARTICULAR PURPOSE AND NONINFRINGEMENT. IN NO EVENT SHALL THE
+AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES OR OTHER
+LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM,
+OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE
+SOFTWARE.`,
+  `${rule}
+Boost ${boostVersion} (Beast, Asio and the libraries they use), compiled into the program and the
+window from Debian's libboost-dev.
+
+Boost Software License - Version 1.0 - August 17th, 2003
+
+Permission is hereby granted, free of charge, to any person or organization
+obtaining a copy of the software and accompanying documentation covered by
+this license (the "Software") to use, reproduce, display, distribute,
+execute, and transmit the Software, and to prepare derivative works of the
+Software, and to permit third-parties to whom the Software is furnished to
+do so, all subject to the following:
+
+The copyright notices in the Software and this entire statement, including
+the above license grant, this restriction and the following disclaimer,
+must be included in all copies of the Software, in whole or in part, and
+all derivative works of the Software, unless such copies or derivative
+works are solely in the form of machine-executable object code generated by
+a source language processor.
+
+THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR
+IMPLIED, INCLUDING BUT NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY,
+FITNESS FOR A PARTICULAR PURPOSE, TITLE AND NON-INFRINGEMENT. IN NO EVENT
+SHALL THE COPYRIGHT HOLDERS OR ANYONE DISTRIBUTING THE SOFTWARE BE LIABLE
+FOR ANY DAMAGES OR OTHER LIABILITY, WHETHER IN CONTRACT, TORT OR OTHERWISE,
+ARISING FROM, OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER
+DEALINGS IN THE SOFTWARE.`,
+];
+for (const [text, names] of packagesByText) {
+  sections.push(
+    `${rule}\nFrom npm, bundled into the window's interface:\n${names
+      .sort()
+      .map((name) => `  ${name}`)
+      .join('\n')}\n\n${text}`,
+  );
+}
+process.stdout.write(`${sections.join('\n\n')}\n`);
