@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/invoke.hpp"
+#include "commands/invoke.hpp"
 #include "cli/card_commands.hpp"
 #include "host.hpp"
 #include "mcp/headless.hpp"

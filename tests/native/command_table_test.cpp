@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/command_table.hpp"
+#include "commands/command_table.hpp"
 #include "config/store.hpp"
 #include "json/value.hpp"
 #include "support/paths.hpp"

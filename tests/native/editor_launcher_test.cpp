@@ -2,7 +2,7 @@
 // recording fake through the command table.
 #include <gtest/gtest.h>
 
-#include "bridge/command_table.hpp"
+#include "commands/command_table.hpp"
 #include "launch/editor.hpp"
 #include "test_support.hpp"
 

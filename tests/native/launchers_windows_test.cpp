@@ -17,7 +17,7 @@
 
 #include "launch/editor.hpp"
 #include "launch/terminal.hpp"
-#include "launch/windows_terminal.hpp"
+#include "launch/windows_console.hpp"
 #include "support/environment.hpp"
 #include "support/paths.hpp"
 #include "test_support.hpp"

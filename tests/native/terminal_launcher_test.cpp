@@ -2,7 +2,7 @@
 // the user's shell: which terminal is chosen, the arguments each one gets, that the folder and
 // the command reach the shell untouched, and that the window keeps a shell afterwards.
 #if defined(__linux__)
-#include "bridge/command_table.hpp"
+#include "commands/command_table.hpp"
 #include "launch/terminal.hpp"
 #include "launch/terminal_linux.hpp"
 #include "launch_fixture.hpp"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "assets/ui_assets.hpp"
-#include "bridge/command_table.hpp"
+#include "commands/command_table.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
 #include "launch/openable_address.hpp"

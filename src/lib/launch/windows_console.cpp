@@ -1,4 +1,4 @@
-#include "launch/windows_terminal.hpp"
+#include "launch/windows_console.hpp"
 
 #include "launch/terminal_kind.hpp"
 #include "support/white_space.hpp"
@@ -56,8 +56,8 @@ ProcessCall console_fallback_call(WindowsShell shell, const std::string& dir,
            std::move(script)}};
 }
 
-Status run_in_windows_terminal(const TerminalConfig& terminal, const std::string& dir,
-                               const std::string& command, const ProcessStarter& start) {
+Status run_in_windows_console(const TerminalConfig& terminal, const std::string& dir,
+                              const std::string& command, const ProcessStarter& start) {
   if (is_blank(command)) return fail("启动命令为空");
   const WindowsShell shell = windows_shell_for(terminal.kind);
   const ProcessCall tab = windows_terminal_call(shell, dir, command);

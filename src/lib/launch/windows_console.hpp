@@ -30,7 +30,7 @@ ProcessCall console_fallback_call(WindowsShell shell, const std::string& dir,
                                   const std::string& command);
 
 // Tries Windows Terminal, and only when it is not installed the console fallback.
-Status run_in_windows_terminal(const TerminalConfig& terminal, const std::string& dir,
-                               const std::string& command, const ProcessStarter& start);
+Status run_in_windows_console(const TerminalConfig& terminal, const std::string& dir,
+                              const std::string& command, const ProcessStarter& start);
 
 }  // namespace velto::launch

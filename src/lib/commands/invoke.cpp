@@ -1,4 +1,4 @@
-#include "bridge/invoke.hpp"
+#include "commands/invoke.hpp"
 
 #include <ostream>
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "launch/windows_command_line.hpp"
-#include "launch/windows_terminal.hpp"
+#include "launch/windows_console.hpp"
 
 namespace velto::launch {
 namespace {
@@ -215,8 +215,8 @@ TEST(WindowsTerminal, StartsWindowsTerminalAndFallsBackOnlyWhenItIsMissing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind + " / " + std::to_string(c.answers.size()) + " answers");
     ScriptedStarter starter(c.answers);
-    const Status status = run_in_windows_terminal(TerminalConfig{c.kind, "C:\\Alacritty.exe"},
-                                                  "D:\\Bob's work", "echo 'hi'", starter.starter());
+    const Status status = run_in_windows_console(TerminalConfig{c.kind, "C:\\Alacritty.exe"},
+                                                 "D:\\Bob's work", "echo 'hi'", starter.starter());
     EXPECT_EQ(status ? "" : status.error(), c.error);
     EXPECT_EQ(starter.calls, c.calls);
   }
@@ -226,13 +226,13 @@ TEST(WindowsTerminal, BlankCommandStartsNothingAndBlanksAroundACommandStay) {
   ScriptedStarter starter({StartResult::started()});
   for (const std::string blank : {"", "   ", "\r\n\t", "\u3000"}) {
     const Status status =
-        run_in_windows_terminal({"cmd", ""}, "D:\\my app", blank, starter.starter());
+        run_in_windows_console({"cmd", ""}, "D:\\my app", blank, starter.starter());
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error(), "启动命令为空");
   }
   EXPECT_TRUE(starter.calls.empty());
 
-  ASSERT_TRUE(run_in_windows_terminal({"", ""}, "D:\\my app", " npm start", starter.starter()));
+  ASSERT_TRUE(run_in_windows_console({"", ""}, "D:\\my app", " npm start", starter.starter()));
   ASSERT_EQ(starter.calls.size(), 1u);
   EXPECT_EQ(starter.calls[0],
             (ProcessCall{"wt.exe", {"-d", "D:\\my app", "cmd.exe", "/K", " npm start"}}));

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "bridge/command_table.hpp"
+#include "commands/command_table.hpp"
 
 namespace velto {
 

@@ -1,4 +1,4 @@
-#include "bridge/command_table.hpp"
+#include "commands/command_table.hpp"
 
 #include <algorithm>
 
