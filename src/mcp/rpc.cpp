@@ -1,13 +1,11 @@
 #include "mcp/rpc.hpp"
 
-#include <array>
 #include <utility>
 
 #include "config/store.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
-#include "mcp/catalogue.hpp"
-#include "mcp/tools.hpp"
+#include "mcp/tool_table.hpp"
 
 namespace velto::mcp {
 namespace {
@@ -23,26 +21,6 @@ constexpr std::string_view kInstructions =
     "path, infer the project name from the path and create with defaults, or ask the user to "
     "optionally provide description, category, editor, and commands when richer metadata is "
     "useful.";
-
-struct NamedTool {
-  std::string_view name;
-  ReadingTool read = nullptr;
-  ChangingTool change = nullptr;
-};
-
-constexpr std::array<NamedTool, 11> kTools = {{
-    {"list_projects", list_projects, nullptr},
-    {"get_project", get_project, nullptr},
-    {"list_categories", list_categories, nullptr},
-    {"list_editors", list_editors, nullptr},
-    {"create_category", nullptr, create_category},
-    {"update_category", nullptr, update_category},
-    {"delete_category", nullptr, delete_category},
-    {"move_project_to_category", nullptr, move_project_to_category},
-    {"create_project", nullptr, create_project},
-    {"update_project", nullptr, update_project},
-    {"delete_project", nullptr, delete_project},
-}};
 
 // A tools/call response, written straight to text around the tool's own text.
 std::string tools_call_response(Host& host, const json& id, const json& request) {
@@ -130,14 +108,12 @@ json initialize_result() {
 ToolText call_tool_text(Host& host, std::string_view name, const json& arguments) {
   auto document = load_shared_config(host);
   if (!document) return document.failure();
-  for (const NamedTool& tool : kTools) {
-    if (tool.name != name) continue;
-    if (tool.read != nullptr) return tool.read(*document.value(), arguments);
-    ToolOutcome outcome = tool.change(AppConfig(*document.value()), host, arguments);
-    if (!outcome) return outcome.failure();
-    return velto::json::write_compact(outcome.value());
-  }
-  return fail("Unknown tool: " + std::string(name));
+  const AgentTool* tool = find_agent_tool(name);
+  if (tool == nullptr) return fail("Unknown tool: " + std::string(name));
+  if (tool->read != nullptr) return tool->read(*document.value(), arguments);
+  ToolOutcome outcome = tool->change(AppConfig(*document.value()), host, arguments);
+  if (!outcome) return outcome.failure();
+  return velto::json::write_compact(outcome.value());
 }
 
 std::string answer_rpc(Host& host, const json& request) {

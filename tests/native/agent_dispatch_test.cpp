@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "agent_fixture.hpp"
-#include "mcp/catalogue.hpp"
+#include "mcp/tool_table.hpp"
 #include "mcp/rpc.hpp"
 
 namespace velto {
