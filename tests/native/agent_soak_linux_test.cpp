@@ -50,10 +50,9 @@ const milliseconds kStallDeadline = kServerIdleTimeout + kAnswerDeadline;
 constexpr std::size_t kLiveProjectsPerClient = 3;
 // One valid session in this many creates, changes and deletes; the others only read.
 constexpr int kSessionsPerChange = 4;
-// Resident memory may end this far above its level after the warm-up. Measured 20-second runs
-// (some 20,000 requests on a busy two-core machine) stay within 0.2 MiB of that level, and a
-// 90-second run ends where it began; a leak of 100 bytes a request, or of what each closed
-// connection held, ends above it.
+// Resident memory may end this far above its level after the warm-up: well above where a sound
+// server drifts (the soak prints what it saw), and below what a leak of 100 bytes a request, or
+// of what each closed connection held, adds over a default run.
 constexpr long kResidentAllowanceKib = 1024;
 
 #if defined(__SANITIZE_ADDRESS__)
