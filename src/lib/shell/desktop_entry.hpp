@@ -1,7 +1,7 @@
 #pragma once
 
-// The window and everything it links (GTK, WebKitGTK and their ~170 libraries) live in a module
-// of their own that `velto` loads only when a window opens, so the agent server and `invoke`
+// The window and everything it links (GTK, WebKitGTK and the many libraries they pull in) live in a
+// module of their own that `velto` loads only when a window opens, so the agent server and `invoke`
 // start small. This is the one function the module exports; a plain C signature keeps the
 // boundary free of C++ types and exceptions.
 

@@ -16,20 +16,19 @@
 #include "mcp/server.hpp"
 #include "shell/gtk/desktop_host.hpp"
 #include "shell/gtk/shell_window.hpp"
+#include "shell/gtk/ui_scheme.hpp"
 #include "shell/gtk/window_icon.hpp"
 
 namespace velto::shell {
 namespace {
 
-constexpr const char* kScheme = "velto";
-
 // How the page's JavaScriptCore compiles, which the web process reads from the environment it is
-// started with. The page is interface code: the optimising tier made no keystroke or redraw
-// measurably faster, yet its compiled code and compiler heaps cost the page's process some 12 MB.
-// The baseline tier is kept, but takes a function only after 128 times the usual number of runs:
-// a start then compiles nothing, so the compiler's code and heaps stay out of the page's process
-// (about 5 MB less), while the code that renders many cards is still compiled within the first
-// few keystrokes of a search (on a board of 2,000 projects those few took some 10 ms longer).
+// started with. The page is interface code: with WebKitGTK 2.50 the optimising tier made no
+// keystroke or redraw measurably faster, yet its compiled code and compiler heaps made the
+// page's process markedly larger. The baseline tier is kept, but takes a function only after 128
+// times the usual number of runs: a start then compiles nothing, so the compiler's code and heaps
+// stay out of the page's process, while the code that renders many cards is still compiled within
+// the first few keystrokes of a search; on a large board those few are a little slower.
 struct EngineSetting {
   const char* variable;
   const char* value;
@@ -62,11 +61,11 @@ WebKitWebContext* create_web_context(bool automation) {
     context = WEBKIT_WEB_CONTEXT(g_object_ref(webkit_web_context_get_default()));
   }
   // The scheme must be known as secure and CORS-enabled before any view loads from it, or
-  // module scripts and fetch() are refused.
-  webkit_web_context_register_uri_scheme(context, kScheme, serve_ui_request, nullptr, nullptr);
+  // WebKitGTK (seen with 2.50) refuses module scripts and fetch() from it.
+  webkit_web_context_register_uri_scheme(context, kUiScheme, serve_ui_request, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kUiScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kUiScheme);
   return context;
 }
 
@@ -90,8 +89,9 @@ int run_desktop(int argc, char** argv, const DesktopOptions& options) {
   // runs, so the programs Velto launches do not inherit them; a value the user set is kept.
   const std::vector<const char*> engine_settings = set_page_engine_settings();
 
-  // This process's own JavaScriptCore only carries the page's messages to the shell; without
-  // its compilers it starts with about 1 MB less. Must be said before any context exists.
+  // This process's own JavaScriptCore only carries the page's messages to the shell, which
+  // compiled code would not speed up; without its compilers the process starts smaller. Must be
+  // said before any context exists.
   jsc_options_set_boolean(JSC_OPTIONS_USE_JIT, FALSE);
 
   // The program name is the application identifier so the window matches its desktop entry.

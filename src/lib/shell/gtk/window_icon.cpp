@@ -17,8 +17,9 @@ void set_colour(cairo_t* cr, unsigned rgb) {
 }  // namespace
 
 // Drawn with cairo, which GTK has loaded already. Naming the icon instead makes GTK load the
-// icon theme machinery and, once installed, an SVG renderer: over 1 MB for one small picture
-// that only X11 window managers show (on Wayland the desktop entry gives the icon).
+// icon theme machinery and, once installed, an SVG renderer: far more code and memory than is
+// worth spending on one small picture that only X11 window managers show (on Wayland the desktop
+// entry gives the icon).
 GdkPixbuf* draw_window_icon(int size) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
   cairo_t* cr = cairo_create(surface);
