@@ -4,9 +4,9 @@ import { defineConfig } from "vitest/config";
 // so the files run one after another to keep the machine's two cores free.
 export default defineConfig({
   test: {
-    include: ["e2e/**/*.test.ts"],
+    include: ["browser/**/*.test.ts"],
     environment: "node",
-    globalSetup: ["e2e/global-setup.ts"],
+    globalSetup: ["browser/global-setup.ts"],
     fileParallelism: false,
     testTimeout: 30_000,
     hookTimeout: 60_000,

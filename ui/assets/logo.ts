@@ -1,5 +1,6 @@
-// The logo is drawn inline from the files' own markup. As an <img>, WebKit would build a whole
-// SVG document, with a page of its own and the XML parser, for a 36 px mark on the first screen.
+// The logo is drawn inline from the files' own markup. As an <img>, WebKit (seen with WebKitGTK
+// 2.50) would build a whole SVG document, with a page of its own and the XML parser, for the
+// small mark on the first screen.
 import logoDarkMarkup from "./logo-dark.svg?raw";
 import logoLightMarkup from "./logo-light.svg?raw";
 

@@ -76,8 +76,8 @@ export function BoardHeader({ selection, title, search, onSearch, viewMode, onVi
       <div className="flex items-center gap-3">
         <label className="relative min-w-0 flex-1">
           <Search className="pointer-events-none absolute top-1/2 left-3 size-4 -translate-y-1/2 text-muted-foreground" aria-hidden />
-          {/* The engine's clear button is hidden outright: WebKit draws it from an SVG image and builds
-              a document of its own for it even while the field is empty. Escape still clears. */}
+          {/* The engine's clear button is hidden outright: WebKit (seen with WebKitGTK 2.50) draws it from an
+              SVG image and builds a document of its own for it even while the field is empty. Escape still clears. */}
           <input
             type="search"
             value={search}

@@ -8,8 +8,8 @@ import { useBoardActions } from "./boardActions";
 import type { ViewMode } from "./boardModel";
 import { listColumns } from "./ProjectCard";
 import { SortableProject } from "./SortableProject";
-import { useGridColumns, useItemHeight, useWindowRange } from "./useWindowedList";
-import { itemPlacement, listHeight, renderedIndices, type WindowLayout } from "./windowing";
+import { useGridColumns, useItemHeight, useVisibleRange } from "./useVisibleRows";
+import { itemPlacement, listHeight, renderedIndices, type RowLayout } from "./visibleRows";
 
 export function EmptyBoard() {
   const { t } = useTranslator();
@@ -81,7 +81,7 @@ export const ProjectArea = memo(function ProjectArea({ mode, searching, ...shown
   return (
     <div role="table" data-testid="project-table" className="rounded-2xl border bg-card dark:bg-white/[0.02]">
       <ListHeader />
-      <WindowedProjects {...shown} mode="list" columns={1} />
+      <VisibleProjectRows {...shown} mode="list" columns={1} />
     </div>
   );
 });
@@ -89,7 +89,7 @@ export const ProjectArea = memo(function ProjectArea({ mode, searching, ...shown
 type GridProps = Pick<ProjectAreaProps, "projects" | "missingFolders" | "scroller" | "draggedProjectId">;
 
 function ProjectGrid(props: GridProps) {
-  return <WindowedProjects {...props} mode="card" columns={useGridColumns()} />;
+  return <VisibleProjectRows {...props} mode="card" columns={useGridColumns()} />;
 }
 
 // Heights of a card and a list row as drawn, used until the first one is measured.
@@ -99,7 +99,7 @@ const estimatedHeight: Record<ViewMode, number> = { card: 184, list: 74 };
 const estimatedListTop = 128;
 const gridGap = 16;
 
-interface WindowedProjectsProps extends GridProps {
+interface VisibleProjectRowsProps extends GridProps {
   mode: ViewMode;
   columns: number;
 }
@@ -109,14 +109,14 @@ interface WindowedProjectsProps extends GridProps {
  * the whole list's height. The dragged card and the card holding the focus stay drawn wherever
  * the view goes: dragging scrolls the area, and focus must not drop to the page.
  */
-function WindowedProjects({ projects, missingFolders, mode, columns, scroller, draggedProjectId }: WindowedProjectsProps) {
+function VisibleProjectRows({ projects, missingFolders, mode, columns, scroller, draggedProjectId }: VisibleProjectRowsProps) {
   const listRef = useRef<HTMLDivElement>(null);
   const [focusedProjectId, setFocusedProjectId] = useState<string | null>(null);
   const ids = useMemo(() => projects.map((project) => project.id), [projects]);
   const gap = mode === "card" ? gridGap : 0;
   const stride = useItemHeight(listRef, estimatedHeight[mode]) + gap;
-  const layout: WindowLayout = { count: projects.length, columns, stride, gap };
-  const range = useWindowRange(scroller, listRef, layout, estimatedListTop);
+  const layout: RowLayout = { count: projects.length, columns, stride, gap };
+  const range = useVisibleRange(scroller, listRef, layout, estimatedListTop);
   const pinned = [draggedProjectId, focusedProjectId].map((id) => (id === null ? -1 : ids.indexOf(id)));
   const items = renderedIndices(range, pinned, projects.length).map((index) => {
     const project = projects[index]!;

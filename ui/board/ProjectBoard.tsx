@@ -39,8 +39,8 @@ export function ProjectBoard() {
   const [draggedProjectId, setDraggedProjectId] = useState<string | null>(null);
   const [editor, setEditor] = useState<ProjectEditorRequest | null>(null);
   const [settingsOpen, setSettingsOpen] = useState(false);
-  // Held as state, not a ref: the board may mount with its cards, whose windowing must find the
-  // scrolling area in the same commit, before an ancestor's ref would be attached.
+  // Held as state, not a ref: the board may mount with its cards, whose visible rows must be
+  // read from the scrolling area in the same commit, before an ancestor's ref would be attached.
   const [content, setContent] = useState<HTMLDivElement | null>(null);
   const openProjectEditor = useCallback((project: Project | null) => setEditor({ project }), []);
   const openSettings = useCallback(() => setSettingsOpen(true), []);

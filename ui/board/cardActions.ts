@@ -91,8 +91,9 @@ export function createCardActions(currentConfig: () => AppConfig): CardActions {
     },
 
     async copyProjectPathToClipboard(project) {
-      // WebKit lets a page write to the clipboard only within the user's gesture, so the write
-      // must start in the press's own task: nothing may be awaited before it.
+      // WebKit (seen with WebKitGTK 2.50) lets a page write to the clipboard only within the
+      // user's gesture, so the write must start in the press's own task: nothing may be awaited
+      // before it.
       try {
         await writeClipboardText(project.path);
         toast.success(text("copied"));

@@ -15,7 +15,7 @@ import {
   type Hsv,
 } from "./colorModel";
 
-// The screen colour sampler exists only in some engines (WebKitGTK has none), so the DOM types
+// The screen colour sampler exists only in some engines (WebKitGTK 2.50 has none), so the DOM types
 // may not know it.
 interface ScreenColorSampler {
   open(): Promise<{ sRGBHex: string }>;

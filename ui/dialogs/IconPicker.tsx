@@ -1,7 +1,7 @@
 import { Check, Icon } from "lucide-react";
 import { memo, useCallback, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type UIEvent } from "react";
 import { useIconDrawing, useIconValues } from "../board/useProjectIcons";
-import { itemPlacement, rowCount, windowRange, type WindowLayout, type WindowView } from "../board/windowing";
+import { itemPlacement, rowCount, visibleRange, type RowLayout, type ScrolledView } from "../board/visibleRows";
 import { useTranslator } from "../i18n/useTranslator";
 import { filterIcons, labelOfValue } from "./iconFilter";
 
@@ -12,8 +12,8 @@ import { filterIcons, labelOfValue } from "./iconFilter";
 //     <IconPicker icon={currentValue} onSelect={(value) => { setIcon(value); close(); }} />
 //   </PopoverContent>
 //
-// Two thousand icons are far too many to put in the page at once: the grid is windowed like the
-// board's, with rows a fixed stride apart, so only the rows near the box's view are drawn.
+// Two thousand icons are far too many to put in the page at once: like the board's, the grid has
+// rows a fixed stride apart and draws only its visible rows, those near the box's view.
 
 const columns = 6;
 /** A 2.5rem button and the space under it. */
@@ -41,11 +41,11 @@ export function IconPicker({ icon, onSelect }: IconPickerProps) {
   const [rem] = useState(remPixels);
   const stride = strideRem * rem;
   const box = useRef<HTMLDivElement>(null);
-  const [view, setView] = useState<WindowView>({ scrollTop: 0, viewportHeight: boxHeightRem * rem, listTop: 0 });
+  const [view, setView] = useState<ScrolledView>({ scrollTop: 0, viewportHeight: boxHeightRem * rem, listTop: 0 });
   const shown = useMemo(() => (values ? filterIcons(values, filter) : []), [values, filter]);
-  const layout: WindowLayout = { count: shown.length, columns, stride, gap: 0 };
+  const layout: RowLayout = { count: shown.length, columns, stride, gap: 0 };
   const overscan = overscanRows * stride;
-  const range = windowRange(view, layout, overscan);
+  const range = visibleRange(view, layout, overscan);
 
   // The dialog passes a new callback with every render; the buttons keep one that calls the latest.
   const latestOnSelect = useRef(onSelect);
@@ -80,7 +80,7 @@ export function IconPicker({ icon, onSelect }: IconPickerProps) {
     const area = event.currentTarget;
     scrolled.current = area.scrollTop;
     const next = { scrollTop: area.scrollTop, viewportHeight: area.clientHeight, listTop: 0 };
-    const nextRange = windowRange(next, layout, overscan);
+    const nextRange = visibleRange(next, layout, overscan);
     if (nextRange.start !== range.start || nextRange.end !== range.end) setView(next);
   };
 

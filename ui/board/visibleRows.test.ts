@@ -1,11 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { itemPlacement, listHeight, renderedIndices, settledView, windowRange, type WindowLayout } from "./windowing";
+import { itemPlacement, listHeight, renderedIndices, settledView, visibleRange, type RowLayout } from "./visibleRows";
 
-const grid: WindowLayout = { count: 100, columns: 3, stride: 200, gap: 16 };
-const list: WindowLayout = { count: 100, columns: 1, stride: 74, gap: 0 };
+const grid: RowLayout = { count: 100, columns: 3, stride: 200, gap: 16 };
+const list: RowLayout = { count: 100, columns: 1, stride: 74, gap: 0 };
 
-describe("windowRange", () => {
-  it.each<[string, WindowLayout, number, number, number, [number, number]]>([
+describe("visibleRange", () => {
+  it.each<[string, RowLayout, number, number, number, [number, number]]>([
     // name, layout, scrollTop, viewportHeight, overscan, expected [start, end)
     ["the top of a grid", grid, 0, 800, 400, [0, 18]],
     ["a grid scrolled to its middle", grid, 2000, 800, 400, [21, 48]],
@@ -17,18 +17,18 @@ describe("windowRange", () => {
     ["a view of no height", grid, 0, 0, 0, [0, 0]],
   ])("%s", (_case, layout, scrollTop, viewportHeight, overscan, [start, end]) => {
     const listTop = layout === grid ? 128 : 168;
-    expect(windowRange({ scrollTop, viewportHeight, listTop }, layout, overscan)).toEqual({ start, end });
+    expect(visibleRange({ scrollTop, viewportHeight, listTop }, layout, overscan)).toEqual({ start, end });
   });
 
   it("draws nothing for an empty list", () => {
-    expect(windowRange({ scrollTop: 0, viewportHeight: 800, listTop: 0 }, { ...grid, count: 0 })).toEqual({ start: 0, end: 0 });
+    expect(visibleRange({ scrollTop: 0, viewportHeight: 800, listTop: 0 }, { ...grid, count: 0 })).toEqual({ start: 0, end: 0 });
   });
 });
 
 describe("settledView", () => {
   // 100 cards are 6784 px high; under the list lie 24 px of padding.
   const view = { viewportHeight: 800, listTop: 128, below: 24 };
-  it.each<[string, WindowLayout, number, number]>([
+  it.each<[string, RowLayout, number, number]>([
     ["keeps an offset the list still reaches", grid, 3000, 3000],
     ["pulls an offset past the end back to the last full view", grid, 100_000, 128 + 6784 + 24 - 800],
     ["pulls it to the top when the list no longer fills the view", { ...grid, count: 3 }, 3000, 0],
@@ -38,7 +38,7 @@ describe("settledView", () => {
 
   it("shows the last cards of a list that shrank under a deep offset, as the browser will scroll", () => {
     const shrunk = { ...grid, count: 30 };
-    const range = windowRange(settledView({ ...view, scrollTop: 5000 }, shrunk), shrunk);
+    const range = visibleRange(settledView({ ...view, scrollTop: 5000 }, shrunk), shrunk);
     expect(range.end).toBe(30);
     expect(range.start).toBeLessThan(30);
   });
@@ -57,7 +57,7 @@ describe("renderedIndices", () => {
 });
 
 describe("grid geometry", () => {
-  it.each<[WindowLayout, number]>([
+  it.each<[RowLayout, number]>([
     [grid, 34 * 200 - 16],
     [{ ...grid, count: 3 }, 184],
     [list, 7400],

@@ -1,9 +1,9 @@
-// Which of the shown projects are put into the page: only those within (or near) the scrolled
-// view. Every card has the same height, so rows are a fixed stride apart and a scroll offset
-// maps straight to a range of rows.
+// Which of the shown projects are put into the page: only the visible rows, those within (or
+// near) the scrolled view. Every card has the same height, so rows are a fixed stride apart and a
+// scroll offset maps straight to a range of rows.
 
 /** The shown projects as rows of `columns` cards, each row `stride` pixels below the previous. */
-export interface WindowLayout {
+export interface RowLayout {
   count: number;
   columns: number;
   /** Height of one card plus the gap under it. */
@@ -13,7 +13,7 @@ export interface WindowLayout {
 }
 
 /** Where the scrolling area is looking, in pixels of its content. */
-export interface WindowView {
+export interface ScrolledView {
   scrollTop: number;
   viewportHeight: number;
   /** Where the first row starts within the scrolled content. */
@@ -21,7 +21,7 @@ export interface WindowView {
 }
 
 /** The view as last read from the page, with the content's height below the list. */
-export interface MeasuredView extends WindowView {
+export interface MeasuredView extends ScrolledView {
   below: number;
 }
 
@@ -34,12 +34,12 @@ export interface ItemRange {
 /** Drawn beyond each edge of the view, so a quick scroll or a keyboard step finds cards ready. */
 export const overscanPixels = 400;
 
-export function rowCount(layout: WindowLayout): number {
+export function rowCount(layout: RowLayout): number {
   return layout.columns > 0 ? Math.ceil(layout.count / layout.columns) : 0;
 }
 
 /** The height the whole list would take, so that the scroll bar tells its true length. */
-export function listHeight(layout: WindowLayout): number {
+export function listHeight(layout: RowLayout): number {
   const rows = rowCount(layout);
   return rows === 0 ? 0 : rows * layout.stride - layout.gap;
 }
@@ -48,13 +48,13 @@ export function listHeight(layout: WindowLayout): number {
  * The view as it will be once the list takes its new height: a list grown shorter than the
  * scrolled offset pulls the offset back, as the browser will when it lays the page out.
  */
-export function settledView(view: MeasuredView, layout: WindowLayout): WindowView {
+export function settledView(view: MeasuredView, layout: RowLayout): ScrolledView {
   const furthest = Math.max(0, view.listTop + listHeight(layout) + view.below - view.viewportHeight);
   return { scrollTop: Math.min(view.scrollTop, furthest), viewportHeight: view.viewportHeight, listTop: view.listTop };
 }
 
 /** Whole rows that reach into the view widened by the overscan on both sides. */
-export function windowRange(view: WindowView, layout: WindowLayout, overscan = overscanPixels): ItemRange {
+export function visibleRange(view: ScrolledView, layout: RowLayout, overscan = overscanPixels): ItemRange {
   const rows = rowCount(layout);
   if (rows === 0 || layout.stride <= 0) return { start: 0, end: 0 };
   const top = view.scrollTop - view.listTop - overscan;
@@ -80,7 +80,7 @@ export function renderedIndices(range: ItemRange, pinned: readonly number[], cou
 }
 
 /** The top edge of a card's row and its column. */
-export function itemPlacement(index: number, layout: WindowLayout): { top: number; column: number } {
+export function itemPlacement(index: number, layout: RowLayout): { top: number; column: number } {
   const row = Math.floor(index / layout.columns);
   return { top: row * layout.stride, column: index - row * layout.columns };
 }

@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useReducer, useRef, useState, useSyncExternalStore, type RefObject } from "react";
-import { overscanPixels, settledView, windowRange, type ItemRange, type MeasuredView, type WindowLayout } from "./windowing";
+import { overscanPixels, settledView, visibleRange, type ItemRange, type MeasuredView, type RowLayout } from "./visibleRows";
 
 // The card grid has one column below a window width of 48rem, two from there, three from 80rem.
 const twoColumns = "(min-width: 48rem)";
@@ -68,10 +68,10 @@ export function useItemHeight(list: RefObject<HTMLElement | null>, estimate: num
  * when the range moves; a new layout (a search, a new document) is placed against the last view.
  * Until the first reading, the list is taken to start `estimatedListTop` pixels down the area.
  */
-export function useWindowRange(
+export function useVisibleRange(
   scroller: HTMLElement | null,
   list: RefObject<HTMLElement | null>,
-  layout: WindowLayout,
+  layout: RowLayout,
   estimatedListTop: number,
 ): ItemRange {
   const view = useRef<MeasuredView>({ scrollTop: 0, viewportHeight: window.innerHeight, listTop: estimatedListTop, below: 0 });
@@ -79,7 +79,7 @@ export function useWindowRange(
   // The first frame draws only what is in view, so the window shows its cards sooner; the
   // margin beyond the view follows once that frame is on screen.
   const [overscan, setOverscan] = useState(0);
-  const range = windowRange(settledView(view.current, layout), layout, overscan);
+  const range = visibleRange(settledView(view.current, layout), layout, overscan);
   const shown = useRef({ layout, range, overscan });
 
   useLayoutEffect(() => {
@@ -106,7 +106,7 @@ export function useWindowRange(
       const below = area.scrollHeight - listTop - items.offsetHeight;
       view.current = { scrollTop: area.scrollTop, viewportHeight: area.clientHeight, listTop, below };
       const { layout: current, range: drawn, overscan: margin } = shown.current;
-      const next = windowRange(settledView(view.current, current), current, margin);
+      const next = visibleRange(settledView(view.current, current), current, margin);
       if (next.start !== drawn.start || next.end !== drawn.end) redraw();
     };
     read();
