@@ -64,7 +64,7 @@ function bundleFigures(dist) {
     const bytes = readFileSync(path);
     return { file: relative(dist, path), size: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length };
   });
-  // The icon drawings come in some seventy small chunks that load one by one as icons are drawn;
+  // The icon drawings come in many small chunks that load one by one as icons are drawn;
   // they are listed as one line.
   const iconDrawing = /^assets\/icons-\d+-[^/]+\.js$/;
   const drawings = files.filter((row) => iconDrawing.test(row.file));
@@ -380,9 +380,14 @@ function answerWhen(selector) {
   }).observe(document.body, { childList: true, subtree: true });
 }
 
-// Inside the page: answered by the first change of the icon grid.
+// Inside the page: answered by the first change of the icon grid after the filter's text changed.
+// Glyphs whose drawings arrive late change the grid too; taken for the answer, they would leave
+// the keystroke unanswered.
 function answerIconGrid() {
+  const field = document.querySelector('[data-testid="icon-picker"] input');
+  const before = field.value;
   new MutationObserver((_records, observer) => {
+    if (field.value === before) return;
     observer.disconnect();
     window.__veltoAnswered();
   }).observe(document.querySelector('[data-testid="icon-grid"]'), { childList: true, subtree: true, attributes: true });

@@ -3,7 +3,6 @@ import dynamicIconImports from "lucide-react/dynamicIconImports";
 import { createElement } from "react";
 import { renderToStaticMarkup } from "react-dom/server";
 import { describe, expect, it } from "vitest";
-import { outlineIcon, type IconNode } from "../vite/iconOutline";
 import { iconValues, loadDrawing, loadedDrawing } from "./iconSet";
 import { iconValue } from "./iconValue";
 
@@ -36,14 +35,11 @@ describe("the packed icon set", () => {
     expect(loadedDrawing(last)).toBeUndefined();
   });
 
-  // Whether an outline looks like the library's shapes is the browser tests' question.
-  it("draws every icon as the outline of the library's drawing of the same name", async () => {
+  it("draws every icon as the library's drawing of the same name", async () => {
     const props = { className: "size-5", strokeWidth: 2 };
     const drawings = await libraryDrawings();
     for (const [index, name] of libraryNames.entries()) {
-      const library = drawings.get(name)!;
-      const outline = { ...library, node: outlineIcon(library.node as IconNode) as LucideIconData["node"] };
-      const expected = renderToStaticMarkup(createElement(Icon, { ...props, icon: outline }));
+      const expected = renderToStaticMarkup(createElement(Icon, { ...props, icon: drawings.get(name)! }));
       expect(renderToStaticMarkup(createElement(Icon, { ...props, icon: await loadDrawing(index) })), name).toBe(expected);
     }
     // Two thousand icons, each drawn twice: seconds on a busy two-core machine.

@@ -1,27 +1,23 @@
 import type { Plugin } from "vite";
 import { capitalisedLabel, iconLabel, iconValue } from "../board/iconValue.ts";
-import { outlineIcon, type IconNode } from "./iconOutline.ts";
 
-// The icon set as compact data: the stored names of all icons in one chunk, and the drawings
-// (outlines, see iconOutline.ts) as JSON text in small chunks of their own that load when one of
-// their icons is first drawn. A board draws a few dozen of the 2,000-odd icons; the whole set
-// loaded at once cost the web view about 5 MB, and the library's own per-icon modules some 16 MB.
+// The icon set as compact data: the stored names of all icons in one chunk, and the drawings as
+// JSON text in small chunks of their own that load when one of their icons is first drawn. A
+// board draws a few dozen of the 2,000-odd icons, so neither the whole set loaded at once nor the
+// library's own per-icon modules are worth their memory in the web view (figures in README.md).
 // The labels the icon picker cannot read back from the stored names are a module of their own,
 // which only the picker imports.
 
 const setId = "virtual:velto-icon-set";
 const groupIdPrefix = "virtual:velto-icon-drawings/icons-";
 const labelsId = "virtual:velto-icon-labels";
-/** Icons per drawing chunk: about 10 KB of text each. */
+/** Icons per drawing chunk: few enough that drawing one icon fetches little text. */
 const drawingGroupSize = 32;
-
-interface IconData {
-  node: IconNode;
-}
 
 interface IconModule {
   default: unknown;
-  __iconData: IconData;
+  /** The icon's drawing: its name, size and shapes. */
+  __iconData: unknown;
 }
 
 function byCodeUnits(a: string, b: string): number {
@@ -40,7 +36,7 @@ export async function packedIconSet(): Promise<{ names: string[]; data: string[]
     string,
     () => Promise<IconModule>
   >;
-  const dataByComponent = new Map<unknown, IconData>();
+  const dataByComponent = new Map<unknown, unknown>();
   for (const load of Object.values(loaders)) {
     const module = await load();
     dataByComponent.set(module.default, module.__iconData);
@@ -49,7 +45,7 @@ export async function packedIconSet(): Promise<{ names: string[]; data: string[]
   const data = names.map((name) => {
     const iconData = dataByComponent.get(icons[name]);
     if (iconData === undefined) throw new Error(`the icon set has no drawing for ${name}`);
-    return JSON.stringify({ ...iconData, node: outlineIcon(iconData.node) });
+    return JSON.stringify(iconData);
   });
   return { names, data };
 }
