@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "json/writer.hpp"
-#include "mcp/tools.hpp"
+#include "mcp/tool_table.hpp"
 
 namespace velto::mcp {
 namespace {
@@ -22,8 +22,6 @@ std::optional<std::size_t> find_category(const std::vector<ProjectCategory>& cat
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 ToolText list_categories(const AppConfig& document, const json&) {
   json categories = json::array();
@@ -102,6 +100,59 @@ ToolOutcome move_project_to_category(AppConfig document, Host& host, const json&
   if (Status saved = save_and_notify(host, "move_project_to_category", document); !saved)
     return saved.failure();
   return json{{"project", project_detail(document, document.projects[*index])}};
+}
+
+}  // namespace
+
+std::vector<AgentTool> category_tools() {
+  return {
+      {.name = "list_categories",
+       .description = "Get Velto project categories with ids, names, and project counts.",
+       .read = list_categories},
+      {.name = "list_editors",
+       .description = "Get configured Velto editors with ids, names, commands, args, and default "
+                      "status.",
+       .read = list_editors},
+      {.name = "create_category",
+       .description = "Create a Velto project category.",
+       .arguments = {{"name", kString, "Category name."}},
+       .required = {"name"},
+       .change = create_category},
+      {.name = "update_category",
+       .description = "Rename an existing Velto project category by categoryId/id or "
+                      "categoryName/currentName.",
+       .arguments = {{"id", kString, "Alias of categoryId."},
+                     {"categoryId", kString, "The Velto category id."},
+                     {"categoryName", kString, "The current Velto category name."},
+                     {"currentName", kString, "Alias of categoryName."},
+                     {"name", kString, "Alias of newName."},
+                     {"newName", kString, "New category name."}},
+       .any_of = {"categoryId", "id", "categoryName", "currentName"},
+       .change = update_category},
+      {.name = "delete_category",
+       .description = "Delete a Velto project category by categoryId/id or categoryName/name. "
+                      "Projects in that category become uncategorized.",
+       .arguments = {{"id", kString, "Alias of categoryId."},
+                     {"categoryId", kString, "The Velto category id."},
+                     {"name", kString, "Alias of categoryName."},
+                     {"categoryName", kString, "The Velto category name."}},
+       .any_of = {"categoryId", "id", "categoryName", "name"},
+       .change = delete_category},
+      {.name = "move_project_to_category",
+       .description = "Move a Velto project to an existing category, or clear the category by "
+                      "passing null for categoryId or categoryName.",
+       .arguments = {{"id", kString, "Alias of projectId."},
+                     {"projectId", kString, "The Velto project id."},
+                     {"name", kString, "Alias of projectName."},
+                     {"projectName", kString, "The Velto project title."},
+                     {"categoryId", kStringOrNull,
+                      "Existing Velto category id, or null to make the project uncategorized."},
+                     {"categoryName", kStringOrNull,
+                      "Existing Velto category name, or null to make the project "
+                      "uncategorized."}},
+       .any_of = kProjectChoice,
+       .change = move_project_to_category},
+  };
 }
 
 }  // namespace velto::mcp

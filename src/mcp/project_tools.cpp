@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "mcp/tools.hpp"
+#include "mcp/tool_table.hpp"
 #include "support/path_name.hpp"
 
 namespace velto::mcp {
@@ -41,8 +41,6 @@ bool identified_by_more_than_name(const json& arguments) {
   return has_argument(arguments, "projectId") || has_argument(arguments, "id") ||
          has_argument(arguments, "projectName");
 }
-
-}  // namespace
 
 ToolText list_projects(const AppConfig& document, const json&) {
   velto::json::Writer out(velto::json::Writer::Layout::Compact);
@@ -156,6 +154,81 @@ ToolOutcome delete_project(AppConfig document, Host& host, const json& arguments
     return saved.failure();
   return json{
       {"deletedProject", {{"id", removed.id}, {"name", removed.title}, {"path", removed.path}}}};
+}
+
+}  // namespace
+
+std::vector<AgentTool> project_reading_tools() {
+  return {
+      {.name = "list_projects",
+       .description = "Get the Velto project list with project id, name, path, category, editor, "
+                      "and command summaries.",
+       .read = list_projects},
+      {.name = "get_project",
+       .description = "Get detailed Velto project information by projectId or projectName.",
+       .arguments = {{"id", kString, "Alias of projectId."},
+                     {"projectId", kString, "The Velto project id."},
+                     {"name", kString, "Alias of projectName."},
+                     {"projectName", kString, "The Velto project title."}},
+       .read = get_project},
+  };
+}
+
+std::vector<AgentTool> project_changing_tools() {
+  return {
+      {.name = "create_project",
+       .description =
+           "Create a Velto project card. The project path is required. Title, description, "
+           "category, editor, and commands are optional; if only path is supplied, infer the "
+           "title from the path and use a default Start command. Agents may ask the user to "
+           "optionally supplement description, category, editor, and commands, but those fields "
+           "are not required.",
+       .arguments = {{"path", kString, "Local project path. Supports ~/path."},
+                     {"title", kString, "Optional project title. Defaults to the folder name."},
+                     {"name", kString, "Alias of title."},
+                     {"description", kString, "Optional project description."},
+                     {"categoryId", kString, "Optional existing Velto category id."},
+                     {"categoryName", kString, "Optional existing Velto category name."},
+                     {"editorId", kString, "Optional existing Velto editor id."},
+                     {"editorName", kString, "Optional existing Velto editor name."},
+                     {"commands", kCommands, "Optional launch commands."}},
+       .required = {"path"},
+       .change = create_project},
+      {.name = "update_project",
+       .description = "Update an existing Velto project card. Identify the project by "
+                      "projectId/id or projectName/name. Title, description, path, category, "
+                      "editor, and commands are optional.",
+       .arguments = {{"id", kString, "Alias of projectId."},
+                     {"projectId", kString, "The Velto project id."},
+                     {"name", kString,
+                      "Alias of projectName when identifying a project, or alias of title when "
+                      "title/projectName are not supplied."},
+                     {"projectName", kString, "The current Velto project title."},
+                     {"title", kString, "New project title."},
+                     {"description", kString, "New project description."},
+                     {"path", kString,
+                      "New local project path. Supports ~/path and must not duplicate another "
+                      "project."},
+                     {"categoryId", kStringOrNull,
+                      "Existing Velto category id, or null to clear the category."},
+                     {"categoryName", kStringOrNull,
+                      "Existing Velto category name, or null to clear the category."},
+                     {"editorId", kStringOrNull,
+                      "Existing Velto editor id, or null to use the default editor."},
+                     {"editorName", kStringOrNull,
+                      "Existing Velto editor name, or null to use the default editor."},
+                     {"commands", kCommands, "Replacement launch commands."}},
+       .any_of = kProjectChoice,
+       .change = update_project},
+      {.name = "delete_project",
+       .description = "Delete a Velto project card by projectId/id or projectName/name.",
+       .arguments = {{"id", kString, "Alias of projectId."},
+                     {"projectId", kString, "The Velto project id."},
+                     {"name", kString, "Alias of projectName."},
+                     {"projectName", kString, "The Velto project title."}},
+       .any_of = kProjectChoice,
+       .change = delete_project},
+  };
 }
 
 }  // namespace velto::mcp

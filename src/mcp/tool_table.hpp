@@ -6,12 +6,28 @@
 
 #include <nlohmann/json.hpp>
 
-#include "mcp/tools.hpp"
+#include "config/document.hpp"
+#include "host.hpp"
+#include "mcp/tool_support.hpp"
 
+// The agent tools. Each tool is one entry, beside its handler in the file of its group: its
+// name, its description and argument schema for tools/list, and what tools/call runs. Adding a
+// tool to a group touches that file only.
 namespace velto::mcp {
+
+// Tools that only read share the freshly loaded document and answer with compact JSON text
+// written straight from it: agents call them far more often than the others.
+using ReadingTool = ToolText (*)(const AppConfig& document, const nlohmann::json& arguments);
+// Tools that change the document work on their own copy of it and save it back before they
+// answer; a failing tool saves nothing.
+using ChangingTool = ToolOutcome (*)(AppConfig document, Host& host,
+                                     const nlohmann::json& arguments);
 
 // What an argument holds, as its schema tells agents.
 enum class ArgumentType { string, string_or_null, commands };
+inline constexpr ArgumentType kString = ArgumentType::string;
+inline constexpr ArgumentType kStringOrNull = ArgumentType::string_or_null;
+inline constexpr ArgumentType kCommands = ArgumentType::commands;
 
 struct ToolArgument {
   std::string_view name;
@@ -19,8 +35,7 @@ struct ToolArgument {
   std::string_view description;
 };
 
-// One agent tool: what tools/list tells agents about it and what tools/call runs. A tool that
-// only reads has `read`, one that changes the document `change`.
+// One agent tool. A tool that only reads has `read`, one that changes the document `change`.
 struct AgentTool {
   std::string_view name;
   std::string_view description;
@@ -31,6 +46,15 @@ struct AgentTool {
   ReadingTool read = nullptr;
   ChangingTool change = nullptr;
 };
+
+// The ways to name the project a tool works on; an agent gives at least one.
+inline const std::vector<std::string_view> kProjectChoice = {"projectId", "id", "projectName",
+                                                             "name"};
+
+// The groups, each in the order agents see it (project_tools.cpp, category_tools.cpp).
+std::vector<AgentTool> project_reading_tools();
+std::vector<AgentTool> category_tools();
+std::vector<AgentTool> project_changing_tools();
 
 // Every tool, in the order agents see them.
 std::span<const AgentTool> agent_tools();
