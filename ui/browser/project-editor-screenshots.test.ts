@@ -71,6 +71,10 @@ describe("project editor screenshots", () => {
     await page.waitForTimeout(300);
     await page.screenshot({ path: resolve(folder, "color-picker-light-en.png") });
     await page.keyboard.press("Escape");
+    // The closing popover hands the focus back to its button; a field focused before that loses
+    // it again, and its tooltip with it.
+    await page.getByTestId("color-picker").waitFor({ state: "detached" });
+    await page.waitForFunction(() => document.activeElement?.getAttribute("data-testid") === "custom-color-button");
 
     await page.getByTestId("preset-row").getByRole("textbox").nth(1).focus();
     await page.getByTestId("command-tooltip").waitFor();
