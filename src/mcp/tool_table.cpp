@@ -1,7 +1,5 @@
 #include "mcp/tool_table.hpp"
 
-#include <utility>
-
 namespace velto::mcp {
 namespace {
 
@@ -65,10 +63,6 @@ json input_schema(const AgentTool& tool) {
 }
 
 }  // namespace
-
-std::span<const AgentTool> agent_tools() {
-  return tool_table();
-}
 
 const AgentTool* find_agent_tool(std::string_view name) {
   for (const AgentTool& tool : tool_table()) {

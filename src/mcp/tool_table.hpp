@@ -1,6 +1,5 @@
 #pragma once
 
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -56,8 +55,6 @@ std::vector<AgentTool> project_reading_tools();
 std::vector<AgentTool> category_tools();
 std::vector<AgentTool> project_changing_tools();
 
-// Every tool, in the order agents see them.
-std::span<const AgentTool> agent_tools();
 // The tool of that name (compared byte for byte), or null.
 const AgentTool* find_agent_tool(std::string_view name);
 // The tools as tools/list describes them: name, description and argument schema each.

@@ -102,10 +102,7 @@ class LaunchFixture : public ::testing::Test {
 
   std::vector<LaunchRecord> read_records() const {
     std::vector<LaunchRecord> records;
-    const std::string text = read_bytes(record_file());
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-      const nlohmann::json line = nlohmann::json::parse(text.substr(start, end - start));
+    for (const nlohmann::json& line : read_json_lines(record_file())) {
       records.push_back({line["argv0"], line["name"], line["args"], line["cwd"], line["pid"],
                          line["ppid"], line["fds"], line["streams"], line["ignored"],
                          line["blocked"], line["shell"]});

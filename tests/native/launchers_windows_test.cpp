@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
-using velto::testing::read_bytes;
+using velto::testing::read_json_lines;
 using velto::testing::set_environment;
 using velto::testing::TemporaryFolder;
 using velto::testing::write_bytes;
@@ -117,10 +117,7 @@ class WindowsLaunchers : public ::testing::Test {
  private:
   std::vector<LaunchRecord> read_records() const {
     std::vector<LaunchRecord> records;
-    const std::string text = read_bytes(record_file());
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-      const nlohmann::json line = nlohmann::json::parse(text.substr(start, end - start));
+    for (const nlohmann::json& line : read_json_lines(record_file())) {
       records.push_back({line["path"], line["name"], line["command_line"], line["argv"],
                          line["shell_argv"], line["cwd"]});
     }

@@ -50,6 +50,9 @@ std::string os_error(int linux_errno, unsigned long windows_error);
 void set_environment(const std::string& name, const std::optional<std::string>& value);
 
 std::string read_bytes(const std::filesystem::path& path);
+// The complete lines of a file that programs append JSON records to, one per line; a line still
+// being written (no line end yet) is left for the next read.
+std::vector<nlohmann::json> read_json_lines(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace velto::testing

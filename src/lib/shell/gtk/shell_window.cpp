@@ -3,9 +3,9 @@
 #include <string>
 
 #include "json/writer.hpp"
+#include "shell/gtk/page_bridge_script.hpp"
 #include "shell/gtk/page_commands.hpp"
 #include "shell/gtk/ui_scheme.hpp"
-#include "shell/gtk/page_bridge_script.hpp"
 
 namespace velto::shell {
 namespace {
