@@ -65,6 +65,9 @@ add_custom_command(
   COMMENT "Embedding the web interface"
   VERBATIM)
 
+# The interface alone, for the browser tests, which need no native build.
+add_custom_target(velto_ui_dist DEPENDS ${ui_dist_inputs})
+
 # An object library, so the files land in every program that links it even before anything
 # there looks one up.
 add_library(velto_ui_assets OBJECT ${PROJECT_SOURCE_DIR}/src/lib/assets/ui_assets.cpp ${ui_asset_table})

@@ -82,7 +82,7 @@ TEST(AgentDispatch, InitializeIsStatelessAndAlwaysTheSame) {
 
 TEST(AgentDispatch, CatalogueMatchesTheAgentFacingTextsWordForWord) {
   const std::string expected =
-      testing::read_bytes(VELTO_TEST_DATA_DIR "/agent/tool_catalogue.json");
+      testing::read_bytes(testing::test_data_dir() / "agent" / "tool_catalogue.json");
   AgentFolder agent;
   const Json list = parse(answer(agent, R"({"id":1,"method":"tools/list"})"));
   EXPECT_EQ(json::write_compact(list["result"]["tools"]) + "\n", expected);

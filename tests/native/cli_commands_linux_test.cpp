@@ -30,7 +30,7 @@ using testing::run_program;
 
 Outcome run_velto(const std::vector<std::string>& args, const fs::path& config_home,
                   const fs::path& current_folder) {
-  return run_program(VELTO_BINARY, args, config_home, current_folder);
+  return run_program(testing::velto_binary(), args, config_home, current_folder);
 }
 
 class CardCommandsTest : public testing::LaunchFixture {
@@ -244,7 +244,7 @@ TEST_F(CardCommandsTest, OutputThatCannotBeWrittenFails) {
   const fs::path err = folder.path() / "err";
   for (const auto& c : cases) {
     const std::string command = "XDG_CONFIG_HOME='" + (folder.path() / "config").string() + "' " +
-                                VELTO_BINARY + " " + c.arguments + " >/dev/full 2>'" +
+                                testing::velto_binary() + " " + c.arguments + " >/dev/full 2>'" +
                                 err.string() + "'";
     const int status = std::system(command.c_str());
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << c.arguments;
@@ -284,9 +284,9 @@ TEST_F(CardCommandsTest, BashCompletionOffersTitlesAndTheCardsPresetNames) {
   other.path = "/srv/other";
   config.projects.push_back(other);
   save();
-  fs::create_symlink(VELTO_BINARY, bin() / "velto");
+  fs::create_symlink(testing::velto_binary(), bin() / "velto");
   environment.set("PATH", bin().string() + ":/usr/bin:/bin");
-  const std::string script = fs::path(VELTO_TEST_DATA_DIR).parent_path().parent_path() /
+  const std::string script = testing::test_data_dir().parent_path().parent_path() /
                              "packaging" / "linux" / "velto.bash-completion";
   const std::string offer =
       "source \"$1\"; shift; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); _velto; "

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.hpp"
+
 extern char** environ;
 
 namespace velto::testing {
@@ -39,9 +41,9 @@ class HeadlessVelto {
     for (std::string& entry : environment)
       envp.push_back(entry.data());
     envp.push_back(nullptr);
-    const char* argv[] = {VELTO_BINARY, "--headless", "--port", "0", nullptr};
+    const char* argv[] = {testing::velto_binary(), "--headless", "--port", "0", nullptr};
     EXPECT_EQ(
-        posix_spawn(&pid_, VELTO_BINARY, &actions, nullptr, const_cast<char**>(argv), envp.data()),
+        posix_spawn(&pid_, testing::velto_binary(), &actions, nullptr, const_cast<char**>(argv), envp.data()),
         0);
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_ends[1]);

@@ -19,7 +19,7 @@ using Outcome = testing::ProgramOutcome;
 using testing::run_program;
 
 Outcome run_velto(const std::vector<std::string>& args, const fs::path& config_home) {
-  return run_program(VELTO_BINARY, args, config_home);
+  return run_program(testing::velto_binary(), args, config_home);
 }
 
 TEST(VeltoInvoke, RunsCommandsAgainstTheUsersConfiguration) {
@@ -105,7 +105,7 @@ TEST_F(VeltoInvokeLaunch, AnswersWhileTheStartedEditorRuns) {
 TEST(VeltoInvoke, WithoutItsWindowModuleTheProgramSaysWhatIsMissing) {
   testing::TemporaryFolder home;
   const fs::path program = home.path() / "velto";
-  fs::copy_file(VELTO_BINARY, program);
+  fs::copy_file(testing::velto_binary(), program);
   for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--automation"}}) {
     const Outcome window = run_program(program, args, home.path());
     EXPECT_EQ(window.exit_code, 1);

@@ -27,7 +27,7 @@ struct VectorCase {
 std::vector<VectorCase> collect_cases() {
   std::map<std::pair<std::string, std::string>, fs::path> found;
   for (const fs::path& root :
-       {fs::path(VELTO_TEST_DATA_DIR) / "vectors", fs::path(VELTO_SHARED_VECTORS_DIR)}) {
+       {testing::test_data_dir() / "vectors", testing::shared_vectors_dir()}) {
     for (const char* kind : {"config", "value"}) {
       std::error_code error;
       for (const auto& entry : fs::directory_iterator(root / kind, error)) {

@@ -85,7 +85,7 @@ class LaunchFixture : public ::testing::Test {
     if (where.empty()) where = bin();
     std::filesystem::create_directories(where);
     const std::filesystem::path target = where / name;
-    std::filesystem::copy_file(VELTO_FAKE_PROGRAM, target);
+    std::filesystem::copy_file(testing::fake_program(), target);
     return target;
   }
 

@@ -79,7 +79,7 @@ class WindowsLaunchers : public ::testing::Test {
     const fs::path folder = where.empty() ? bin() : where;
     fs::create_directories(folder);
     const fs::path target = folder / name;
-    fs::copy_file(VELTO_FAKE_PROGRAM, target, fs::copy_options::overwrite_existing);
+    fs::copy_file(testing::fake_program(), target, fs::copy_options::overwrite_existing);
     if (folder == application_folder()) placed_.push_back(target);
     return target;
   }

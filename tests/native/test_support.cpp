@@ -75,4 +75,17 @@ void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+const char* velto_binary() {
+  return VELTO_BINARY;
+}
+const char* fake_program() {
+  return VELTO_FAKE_PROGRAM;
+}
+std::filesystem::path test_data_dir() {
+  return VELTO_TEST_DATA_DIR;
+}
+std::filesystem::path shared_vectors_dir() {
+  return VELTO_SHARED_VECTORS_DIR;
+}
+
 }  // namespace velto::testing

@@ -50,6 +50,14 @@ std::string os_error(int linux_errno, unsigned long windows_error);
 void set_environment(const std::string& name, const std::optional<std::string>& value);
 
 std::string read_bytes(const std::filesystem::path& path);
+
+// What the build made for the tests and where their data lives. Only test_support.cpp is
+// compiled with these paths, so every other test file compiles to the same object in any
+// checkout and a second clone on the machine takes it from the compiler cache.
+const char* velto_binary();
+const char* fake_program();
+std::filesystem::path test_data_dir();
+std::filesystem::path shared_vectors_dir();
 // The complete lines of a file that programs append JSON records to, one per line; a line still
 // being written (no line end yet) is left for the next read.
 std::vector<nlohmann::json> read_json_lines(const std::filesystem::path& path);

@@ -71,7 +71,7 @@ class VeltoProcess {
     startup.hStdInput = child_in.get();
     startup.hStdOutput = child_out.get();
     startup.hStdError = child_err.get();
-    std::wstring line = wide(launch::windows_command_line(VELTO_BINARY, args));
+    std::wstring line = wide(launch::windows_command_line(testing::velto_binary(), args));
     PROCESS_INFORMATION info{};
     if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                        nullptr, &startup, &info)) {
