@@ -42,6 +42,7 @@ describe("the packed icon set", () => {
       const expected = renderToStaticMarkup(createElement(Icon, { ...props, icon: drawings.get(name)! }));
       expect(renderToStaticMarkup(createElement(Icon, { ...props, icon: await loadDrawing(index) })), name).toBe(expected);
     }
-    // Two thousand icons, each drawn twice: seconds on a busy two-core machine.
-  }, 30_000);
+    // Two thousand icons, each drawn twice: seconds alone, much longer while other builds share
+    // the two cores. The limit only stops a hang; it is no speed goal.
+  }, 120_000);
 });
