@@ -86,8 +86,12 @@ try {
   console.log(`  bare WebKit  ${bareStart.toFixed(0)} ms   (${bare.map((s) => s.milliseconds.toFixed(0)).join(", ")})`);
   console.log(`  ratio        ${(veltoStart / bareStart).toFixed(2)}x   (goal: 1.3x or less)`);
   console.log("process tree memory (PSS) one second after the first render (median)");
-  console.log(`  velto        ${veltoMemory.toFixed(1)} MB`);
-  console.log(`  bare WebKit  ${bareMemory.toFixed(1)} MB`);
+  // Each run's figure beside the median: a run may catch the page's process with a paint of the
+  // whole window in flight (a shared buffer of some 4.6 MB at 1400x860) and the next not, so the
+  // spread belongs with the figure.
+  const megabytes = (starts: Start[]) => starts.map((start) => (start.kilobytes / 1024).toFixed(1)).join(", ");
+  console.log(`  velto        ${veltoMemory.toFixed(1)} MB   (${megabytes(velto)})`);
+  console.log(`  bare WebKit  ${bareMemory.toFixed(1)} MB   (${megabytes(bare)})`);
   console.log(`  difference   ${(veltoMemory - bareMemory >= 0 ? "+" : "") + (veltoMemory - bareMemory).toFixed(1)} MB   (goal: +30 MB or less)`);
 } finally {
   await lab.stop();

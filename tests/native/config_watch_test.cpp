@@ -113,6 +113,60 @@ TEST(ConfigWatch, OtherWritersChangesArriveOnceAndOwnSavesNever) {
   }
 }
 
+// Sync tools and restores bring a folder back whole: built beside it, then renamed into place.
+void bring_back(const fs::path& folder, const std::string& bytes) {
+  const fs::path staged = folder.parent_path() / "staged";
+  fs::create_directory(staged);
+  write_bytes(staged / "velto.json", bytes);
+  fs::rename(staged, folder);
+}
+
+struct ReturnCase {
+  const char* label;
+  std::function<void(RecordingHost& host, const fs::path& folder)> bring_back;
+  // Events once the folder is back: one when the file differs from what was last seen.
+  int events;
+};
+
+TEST(ConfigWatch, AFolderRemovedIsSilentAndWatchedAgainOnceItIsBack) {
+  const ReturnCase cases[] = {
+      {"made again with the same file",
+       [](RecordingHost&, const fs::path& folder) { bring_back(folder, kStored); }, 0},
+      {"made again with a different file",
+       [](RecordingHost&, const fs::path& folder) { bring_back(folder, "{}"); }, 1},
+      {"made again with no file",
+       [](RecordingHost&, const fs::path& folder) { fs::create_directory(folder); }, 1},
+      {"removed twice",
+       [](RecordingHost& host, const fs::path& folder) {
+         bring_back(folder, kStored);
+         EXPECT_EQ(host.settled_events(0), 0) << "back the first time";
+         fs::remove_all(folder);
+         EXPECT_EQ(host.settled_events(0), 0) << "gone the second time";
+         bring_back(folder, "{}");
+       },
+       1},
+  };
+  for (const ReturnCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    testing::TemporaryFolder parent;
+    const fs::path folder = parent.path() / "velto";
+    RecordingHost host(folder);
+    fs::create_directory(folder);
+    write_bytes(folder / "velto.json", kStored);
+    // Looked for more often than by default, so each step below is seen well within its wait.
+    auto watch = ConfigWatch::start(host, {.gone_folder_look = 50ms});
+    ASSERT_TRUE(watch) << watch.error();
+
+    fs::remove_all(folder);
+    EXPECT_EQ(host.settled_events(0), 0) << "while the folder is gone";
+    c.bring_back(host, folder);
+    EXPECT_EQ(host.settled_events(c.events), c.events) << "once the folder is back";
+    // The watch goes on: a later change by someone else still shows.
+    write_in_place(folder / "velto.json", R"({"projects":[],"later":true})");
+    EXPECT_EQ(host.settled_events(c.events + 1), c.events + 1) << "after a later change";
+  }
+}
+
 TEST(ConfigWatch, ALinkedFileIsFollowedToItsTargetsFolder) {
   testing::TemporaryFolder config;
   testing::TemporaryFolder elsewhere;

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { AppHarness, toasts } from "./support/app";
-import { categoryEntry, openCategoryMenu } from "./support/board";
+import { categoryEntry, openCategoryMenu, projectCard } from "./support/board";
 
 // The page inside a fake desktop shell: every document passes through the bridge.
 
@@ -162,6 +162,25 @@ describe("desktop shell", () => {
     expect(await rootProperty("--app-font-family")).toBe('"Noto Sans SC", sans-serif');
     expect(await rootProperty("--app-window-background")).toBe("247 249 252");
     expect(await page.evaluate(() => document.documentElement.lang)).toBe("zh-CN");
+    await context.close();
+  });
+
+  // The divider is the one line between the launch button's two halves: it is drawn only where
+  // the accent's divider colour reaches it, so the check is on what the built page computes.
+  it.each([
+    [{ themeColor: "#ABCDEF", colorMode: "light" }, "rgb(189, 216, 243)"],
+    [{ themeColor: "blue", colorMode: "dark" }, "rgb(70, 162, 237)"],
+  ])("draws the launch button's divider in the divider colour of %j", async (appearance, color) => {
+    const { page, context } = await harness.open({
+      shell: { config: storedDocument({ appearance: { ...appearance, interfaceFont: "geist", language: "en-US" } }) },
+    });
+    const chevron = projectCard(page, "p1").getByTestId("launch-button").locator('[aria-haspopup="menu"]');
+    const divider = () =>
+      chevron.evaluate((node) => {
+        const style = getComputedStyle(node);
+        return [style.borderLeftWidth, style.borderLeftStyle, style.borderLeftColor];
+      });
+    await expect.poll(divider).toEqual(["1px", "solid", color]);
     await context.close();
   });
 

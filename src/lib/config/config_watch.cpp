@@ -36,23 +36,49 @@ ConfigWatch::~ConfigWatch() {
 }
 
 void ConfigWatch::run() {
-  using Clock = std::chrono::steady_clock;
   using Wait = FolderChanges::Wait;
   for (;;) {
-    if (changes_->wait(std::chrono::milliseconds(-1)) == Wait::Stopped) return;
-    const auto last_moment = Clock::now() + timing_.longest;
-    for (;;) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(last_moment - Clock::now());
-      if (left.count() <= 0) break;
-      const Wait wait = changes_->wait(std::min(timing_.quiet, left));
-      if (wait == Wait::Stopped) return;
-      if (wait == Wait::TimedOut) break;
-    }
+    const Wait woken =
+        changes_->wait(folder_gone_ ? timing_.gone_folder_look : std::chrono::milliseconds(-1));
+    if (woken == Wait::Stopped) return;
+    // A look for the gone folder: whoever brings it back may still be filling it, so a folder
+    // found again is watched first and then waited on like any burst of changes.
+    if (woken == Wait::TimedOut && !rewatch_folder()) continue;
+    if (!settle()) return;
+    // Checked every time: a folder removed and made again within one burst needs a new watch.
+    if (!rewatch_folder()) continue;
     // The link may have been pointed elsewhere since the last look.
     watch_link_target();
     if (config_file_changed(file_)) host_.emit(kConfigUpdatedEvent, nullptr);
   }
+}
+
+bool ConfigWatch::settle() {
+  using Clock = std::chrono::steady_clock;
+  using Wait = FolderChanges::Wait;
+  const auto last_moment = Clock::now() + timing_.longest;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(last_moment - Clock::now());
+    if (left.count() <= 0) return true;
+    const Wait wait = changes_->wait(std::min(timing_.quiet, left));
+    if (wait == Wait::Stopped) return false;
+    if (wait == Wait::TimedOut) return true;
+  }
+}
+
+bool ConfigWatch::rewatch_folder() {
+  const auto folder = file_.parent_path();
+  std::error_code error;
+  // The window's answer to an event is a load, which would make the folder again; so nothing is
+  // said while it is gone, and what was last seen stays the baseline for its return.
+  if (std::filesystem::is_directory(folder, error) && changes_->watch(folder)) {
+    folder_gone_ = false;
+    return true;
+  }
+  changes_->unwatch(folder);
+  folder_gone_ = true;
+  return false;
 }
 
 void ConfigWatch::watch_link_target() {

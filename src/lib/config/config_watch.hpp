@@ -15,7 +15,9 @@ namespace velto {
 // place or by rename, a sync tool, another Velto process) into kConfigUpdatedEvent, so the window
 // shows them. The folder is watched rather than the file, so a file replaced by rename is followed;
 // when the file is a symbolic link, the folder of its target is watched too. This process's own
-// saves are recognised by the store and never come back as events.
+// saves are recognised by the store and never come back as events. While the folder is gone
+// (removed by hand, by a clean-up or a sync tool) the watch is silent and looks for it again; once
+// it is back, the file there counts as one change if it differs from what was last seen.
 class ConfigWatch {
  public:
   struct Timing {
@@ -23,6 +25,8 @@ class ConfigWatch {
     std::chrono::milliseconds quiet{100};
     // ...or when it has gone on this long, so a file written without pause still shows.
     std::chrono::milliseconds longest{400};
+    // How often a gone folder is looked for: there is nothing to watch until it is back.
+    std::chrono::milliseconds gone_folder_look{500};
   };
 
   // Events go out through host.emit from the watch's own thread.
@@ -36,12 +40,17 @@ class ConfigWatch {
   ConfigWatch(Host& host, std::filesystem::path file, std::unique_ptr<FolderChanges> changes,
               Timing timing);
   void run();
+  // Waits until a burst of changes has ended; false once the watch is stopped.
+  bool settle();
+  // Watches the folder as it now is: false, with its watch dropped, while it is gone.
+  bool rewatch_folder();
   void watch_link_target();
 
   Host& host_;
   std::filesystem::path file_;
   std::unique_ptr<FolderChanges> changes_;
   Timing timing_;
+  bool folder_gone_ = false;
   std::thread thread_;
 };
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <map>
 
 #include "support/folder_changes.hpp"
 #include "support/os_error.hpp"
@@ -15,8 +16,10 @@ namespace {
 
 // IN_CLOSE_WRITE rather than IN_MODIFY: a writer in place reports one change when it is done, not
 // one per block. Renames in and out cover editors and sync tools that replace the file whole.
+// The folder's own removal ends its watch with IN_IGNORED, which always wakes a wait; a folder
+// moved away keeps its watch and says so only through IN_MOVE_SELF.
 constexpr std::uint32_t kEntryChanges =
-    IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE;
+    IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_MOVE_SELF;
 
 class InotifyFolderChanges : public FolderChanges {
  public:
@@ -29,10 +32,25 @@ class InotifyFolderChanges : public FolderChanges {
   InotifyFolderChanges& operator=(const InotifyFolderChanges&) = delete;
 
   Status watch(const std::filesystem::path& folder) override {
-    if (::inotify_add_watch(inotify_, folder.c_str(), kEntryChanges | IN_ONLYDIR) < 0) {
-      return fail(os_error_text(errno));
+    // The kernel keys watches by the folder itself: the same folder gives back the same watch,
+    // one made again at the path a new one.
+    const int watch = ::inotify_add_watch(inotify_, folder.c_str(), kEntryChanges | IN_ONLYDIR);
+    if (watch < 0) return fail(os_error_text(errno));
+    const auto [known, added] = watches_.try_emplace(folder, watch);
+    if (!added && known->second != watch) {
+      // The old folder, if it still exists somewhere else, is no longer the one at the path.
+      ::inotify_rm_watch(inotify_, known->second);
+      known->second = watch;
     }
     return {};
+  }
+
+  void unwatch(const std::filesystem::path& folder) override {
+    const auto known = watches_.find(folder);
+    if (known == watches_.end()) return;
+    // Fails harmlessly when the kernel has already ended the watch of a removed folder.
+    ::inotify_rm_watch(inotify_, known->second);
+    watches_.erase(known);
   }
 
   Wait wait(std::chrono::milliseconds timeout) override {
@@ -60,6 +78,7 @@ class InotifyFolderChanges : public FolderChanges {
  private:
   int inotify_;
   int stop_event_;
+  std::map<std::filesystem::path, int> watches_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -19,39 +20,52 @@ Failure last_os_failure() {
 constexpr DWORD kEntryChanges =
     FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE;
 
+std::filesystem::path folder_key(const std::filesystem::path& folder) {
+  std::error_code error;
+  auto canonical = std::filesystem::weakly_canonical(folder, error);
+  return error ? folder : canonical;
+}
+
 // One change-notification handle per folder, waited on together with an event that stop() sets.
 class NotificationFolderChanges : public FolderChanges {
  public:
   explicit NotificationFolderChanges(HANDLE stop_event) : stop_event_(stop_event) {}
   ~NotificationFolderChanges() override {
-    for (HANDLE folder : folders_)
-      FindCloseChangeNotification(folder);
+    for (const Watched& watched : watched_)
+      FindCloseChangeNotification(watched.handle);
     CloseHandle(stop_event_);
   }
   NotificationFolderChanges(const NotificationFolderChanges&) = delete;
   NotificationFolderChanges& operator=(const NotificationFolderChanges&) = delete;
 
   Status watch(const std::filesystem::path& folder) override {
-    std::error_code error;
-    const auto canonical = std::filesystem::weakly_canonical(folder, error);
-    const auto& key = error ? folder : canonical;
-    for (const auto& watched : watched_)
-      if (watched == key) return {};
+    const auto key = folder_key(folder);
+    // Always opened afresh: a handle left open on a removed folder holds it pending deletion,
+    // where it still looks present to every question, and one on a folder since made again at
+    // the path hears nothing of the new one. Closing lets a removal finish; the open then fails.
+    if (const auto known = find(key); known != watched_.end()) close(known);
     // The stop event takes one of the handles a wait can take.
-    if (folders_.size() + 1 >= MAXIMUM_WAIT_OBJECTS) {
+    if (watched_.size() + 1 >= MAXIMUM_WAIT_OBJECTS) {
       return fail(
           os_error_text(std::error_code(ERROR_TOO_MANY_OPEN_FILES, std::system_category())));
     }
     HANDLE handle = FindFirstChangeNotificationW(key.c_str(), FALSE, kEntryChanges);
     if (handle == INVALID_HANDLE_VALUE) return last_os_failure();
-    folders_.push_back(handle);
-    watched_.push_back(key);
+    watched_.push_back({key, handle});
     return {};
+  }
+
+  void unwatch(const std::filesystem::path& folder) override {
+    // The open handle would hold a removed folder in its pending deletion, where nobody can make
+    // it again; closing it lets the removal finish.
+    const auto known = find(folder_key(folder));
+    if (known != watched_.end()) close(known);
   }
 
   Wait wait(std::chrono::milliseconds timeout) override {
     std::vector<HANDLE> handles{stop_event_};
-    handles.insert(handles.end(), folders_.begin(), folders_.end());
+    for (const Watched& watched : watched_)
+      handles.push_back(watched.handle);
     const DWORD limit = timeout.count() < 0 ? INFINITE : static_cast<DWORD>(timeout.count());
     const DWORD ready =
         WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, limit);
@@ -59,8 +73,10 @@ class NotificationFolderChanges : public FolderChanges {
     // The stop event, or a failed wait (WAIT_FAILED lies beyond the handles).
     if (ready == WAIT_OBJECT_0 || ready >= WAIT_OBJECT_0 + handles.size()) return Wait::Stopped;
     // Every signalled folder is re-armed, so a change reported now is not reported again.
-    for (HANDLE folder : folders_) {
-      if (WaitForSingleObject(folder, 0) == WAIT_OBJECT_0) FindNextChangeNotification(folder);
+    for (const Watched& watched : watched_) {
+      if (WaitForSingleObject(watched.handle, 0) == WAIT_OBJECT_0) {
+        FindNextChangeNotification(watched.handle);
+      }
     }
     return Wait::Changed;
   }
@@ -68,9 +84,22 @@ class NotificationFolderChanges : public FolderChanges {
   void stop() override { SetEvent(stop_event_); }
 
  private:
+  struct Watched {
+    std::filesystem::path key;
+    HANDLE handle;
+  };
+
+  std::vector<Watched>::iterator find(const std::filesystem::path& key) {
+    return std::find_if(watched_.begin(), watched_.end(),
+                        [&](const Watched& watched) { return watched.key == key; });
+  }
+  void close(std::vector<Watched>::iterator watched) {
+    FindCloseChangeNotification(watched->handle);
+    watched_.erase(watched);
+  }
+
   HANDLE stop_event_;
-  std::vector<HANDLE> folders_;
-  std::vector<std::filesystem::path> watched_;
+  std::vector<Watched> watched_;
 };
 
 }  // namespace
