@@ -195,6 +195,7 @@ int run_desktop(bool automation) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+  if (message.message == WM_QUIT && message.wParam != 0) exit_code = 1;
   if (automation && environment) remove_test_data(environment, *data_folder);
   // The agent server's detached thread serves until the process ends; leave without running
   // static destructors underneath it.

@@ -15,6 +15,7 @@
 #include "shell/page_bridge_scripts.hpp"
 #include "shell/ui_request.hpp"
 #include "shell/win/file_dialog.hpp"
+#include "shell/win/window_failure.hpp"
 
 namespace velto::shell::win {
 namespace {
@@ -203,8 +204,9 @@ void ShellWindow::attach(ComPtr<ICoreWebView2Environment> environment) {
 
 HRESULT ShellWindow::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
   if (FAILED(result) || controller == nullptr) {
-    std::fprintf(stderr, "velto: cannot open a window: the web view did not start: %s\n",
-                 hresult_text(FAILED(result) ? result : E_UNEXPECTED).c_str());
+    report_window_failure("velto: cannot open a window: the web view did not start: " +
+                          hresult_text(FAILED(result) ? result : E_UNEXPECTED));
+    failed_ = true;
     DestroyWindow(window_);
     return S_OK;
   }
@@ -327,6 +329,7 @@ void ShellWindow::configure_view() {
               std::fprintf(stderr,
                            "velto: the window's web view stopped: its browser process "
                            "ended\n");
+              self->failed_ = true;
               DestroyWindow(self->window_);
             }
             return S_OK;
@@ -557,7 +560,8 @@ LRESULT ShellWindow::handle_message(UINT message, WPARAM w, LPARAM l) {
       if (controller_) controller_->Close();
       *alive_ = nullptr;
       host_.remove_window(this);
-      if (!host_.has_windows()) PostQuitMessage(0);
+      // The process's exit code tells whether the window ended because its web view failed.
+      if (!host_.has_windows()) PostQuitMessage(failed_ ? 1 : 0);
       return 0;
     default:
       break;

@@ -69,6 +69,8 @@ class ShellWindow {
   // Counts the documents the view has started; a reply is only posted to the one it belongs
   // to.
   std::uint64_t document_ = 0;
+  // The web view did not start or its browser process ended.
+  bool failed_ = false;
   // Cleared when the window goes: replies that outlive it find nothing to answer through.
   std::shared_ptr<ShellWindow*> alive_;
   std::deque<PendingDialog> dialogs_;
