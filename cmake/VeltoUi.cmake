@@ -4,6 +4,10 @@
 set(VELTO_UI_DIST "" CACHE PATH
     "An already built interface folder (the output of the Vite build) to embed instead of building ui/")
 
+if(WIN32)
+  # Inside the program, which runs from a bare folder.
+  set(ZLIB_USE_STATIC_LIBS ON)
+endif()
 find_package(ZLIB REQUIRED)
 
 set(ui_source_dir ${PROJECT_SOURCE_DIR}/ui)
@@ -53,15 +57,27 @@ else()
   set(ui_dist_inputs ${ui_dist}/index.html)
 endif()
 
-add_executable(velto_embed_assets ${PROJECT_SOURCE_DIR}/tools/embed_assets.cpp)
-target_link_libraries(velto_embed_assets PRIVATE ZLIB::ZLIB velto_options)
+if(CMAKE_CROSSCOMPILING)
+  # The embedding tool runs on the build machine: a cross build takes the one a native build
+  # made (scripts/build windows passes it).
+  set(VELTO_EMBED_ASSETS "" CACHE FILEPATH "velto_embed_assets built for the build machine")
+  if(NOT EXISTS "${VELTO_EMBED_ASSETS}")
+    message(FATAL_ERROR "A cross build needs VELTO_EMBED_ASSETS, velto_embed_assets built for "
+                        "this machine (scripts/build windows passes the release build's)")
+  endif()
+  set(embed_assets_tool ${VELTO_EMBED_ASSETS})
+else()
+  add_executable(velto_embed_assets ${PROJECT_SOURCE_DIR}/tools/embed_assets.cpp)
+  target_link_libraries(velto_embed_assets PRIVATE ZLIB::ZLIB velto_options)
+  set(embed_assets_tool velto_embed_assets)
+endif()
 
 set(ui_asset_table ${CMAKE_BINARY_DIR}/generated/ui_asset_table.cpp)
 add_custom_command(
   OUTPUT ${ui_asset_table}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-  COMMAND velto_embed_assets ${ui_dist} ${ui_asset_table}
-  DEPENDS velto_embed_assets ${ui_dist_inputs}
+  COMMAND ${embed_assets_tool} ${ui_dist} ${ui_asset_table}
+  DEPENDS ${embed_assets_tool} ${ui_dist_inputs}
   COMMENT "Embedding the web interface"
   VERBATIM)
 

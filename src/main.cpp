@@ -12,16 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/invoke.hpp"
 #include "cli/card_commands.hpp"
+#include "commands/invoke.hpp"
+#include "desktop_loader.hpp"
 #include "host.hpp"
 #include "mcp/headless.hpp"
 #include "mcp/state.hpp"
 #include "mcp/stdio.hpp"
 #include "support/environment.hpp"
-#ifndef _WIN32
-#include "desktop_loader.hpp"
-#endif
 
 namespace {
 
@@ -88,12 +86,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments = velto::program_arguments(argc, argv);
   const std::vector<std::string_view> args(arguments.begin(), arguments.end());
   if (args.empty() || args[0] == "--automation") {
-#ifdef _WIN32
-    std::cerr << "velto: this build has no window yet; use `velto invoke`\n";
-    return 1;
-#else
     return velto::run_desktop_module(argc, argv, !args.empty());
-#endif
   }
   if (args[0] == "--help" || args[0] == "-h") {
     std::cout << kUsage;

@@ -53,7 +53,8 @@ class Handle {
 // velto.exe started with its standard streams on pipes of the test's.
 class VeltoProcess {
  public:
-  explicit VeltoProcess(const std::vector<std::string>& args) {
+  explicit VeltoProcess(const std::vector<std::string>& args,
+                        const std::string& program = testing::velto_binary()) {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     Handle child_in, child_out, child_err;
     if (!CreatePipe(child_in.out(), input_.out(), &inheritable, 0) ||
@@ -71,7 +72,7 @@ class VeltoProcess {
     startup.hStdInput = child_in.get();
     startup.hStdOutput = child_out.get();
     startup.hStdError = child_err.get();
-    std::wstring line = wide(launch::windows_command_line(testing::velto_binary(), args));
+    std::wstring line = wide(launch::windows_command_line(program, args));
     PROCESS_INFORMATION info{};
     if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                        nullptr, &startup, &info)) {
@@ -134,14 +135,15 @@ class VeltoProcess {
   Handle input_, output_, error_, process_;
 };
 
-testing::ProgramOutcome run_velto(const std::vector<std::string>& args) {
-  VeltoProcess velto(args);
+testing::ProgramOutcome run_velto(const std::vector<std::string>& args,
+                                  const std::string& program = testing::velto_binary()) {
+  VeltoProcess velto(args, program);
   EXPECT_TRUE(velto.started()) << "velto.exe did not start";
   if (!velto.started()) return {};
   return velto.finish();
 }
 
-TEST(VeltoExe, VersionHelpAndNoWindowYet) {
+TEST(VeltoExe, VersionAndHelp) {
   const testing::ProgramOutcome version = run_velto({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, VELTO_VERSION "\n");
@@ -151,11 +153,64 @@ TEST(VeltoExe, VersionHelpAndNoWindowYet) {
   for (const char* form : {"velto invoke", "velto --headless", "velto mcp", "velto run"}) {
     EXPECT_NE(help.out.find(form), std::string::npos) << form;
   }
+}
 
-  const testing::ProgramOutcome window = run_velto({});
-  EXPECT_EQ(window.exit_code, 1);
-  EXPECT_EQ(window.out, "");
-  EXPECT_NE(window.err.find("no window"), std::string::npos) << window.err;
+// Wine has no WebView2 runtime, as a Windows without one: the window says so and where to get
+// it, and the command line is unaffected (the other tests here run the same program). A folder
+// without the window module, or without WebView2's loader beside it, fails with its own reason
+// and never stops the process before main.
+TEST(VeltoExe, WindowWithoutItsRuntimeOrItsFilesSaysWhyAndExitsWithOne) {
+  // The message box would wait for a click nobody makes.
+  SetEnvironmentVariableW(L"VELTO_TEST_NO_MESSAGE_BOX", L"1");
+  const fs::path built = path_from_utf8(testing::velto_binary()).parent_path();
+  testing::TemporaryFolder temp;
+  const auto copy_of = [&](const char* name, std::initializer_list<const char*> files) {
+    const fs::path folder = temp.path() / name;
+    fs::create_directories(folder);
+    for (const char* file : files)
+      fs::copy_file(built / file, folder / file);
+    return path_to_utf8(folder / "velto.exe");
+  };
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::string program_only = copy_of("program-only", {"velto.exe"});
+  const std::string no_loader = copy_of("no-loader", {"velto.exe", "velto_window.dll"});
+  const std::string no_runtime =
+      "velto: cannot open a window: the Microsoft Edge WebView2 Runtime is not installed; install "
+      "it from https://developer.microsoft.com/microsoft-edge/webview2/ (`velto --headless` and "
+      "`velto invoke` work without it)\n";
+  const Case cases[] = {
+      {testing::velto_binary(), {}, no_runtime},
+      {testing::velto_binary(), {"--automation"}, no_runtime},
+      {program_only,
+       {},
+       "velto: cannot open a window: the window module velto_window.dll is not installed (looked "
+       "for " +
+           path_to_utf8(path_from_utf8(program_only).parent_path() / "velto_window.dll") +
+           "); `velto --headless` and `velto invoke` work without it\n"},
+      {no_loader,
+       {},
+       "velto: cannot open a window: loading " +
+           path_to_utf8(path_from_utf8(no_loader).parent_path() / "velto_window.dll") +
+           " failed: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    const testing::ProgramOutcome window = run_velto(c.args, c.program);
+    EXPECT_EQ(window.exit_code, 1);
+    EXPECT_EQ(window.out, "");
+    if (c.error.ends_with('\n')) {
+      EXPECT_EQ(window.err, c.error);
+    } else {
+      EXPECT_TRUE(window.err.starts_with(c.error)) << window.err;
+      EXPECT_NE(window.err.find("(os error "), std::string::npos) << window.err;
+    }
+  }
+  // The command line still runs from the folder whose window cannot open.
+  EXPECT_EQ(run_velto({"--version"}, no_loader).out, VELTO_VERSION "\n");
 }
 
 // Arguments reach velto.exe as UTF-16; the program must read them as such, not in the ANSI code

@@ -13,6 +13,11 @@ export interface OpenOptions {
   windows?: { platformVersion: string | null };
   /** Asset files (a glob) whose loading fails, as a broken installation's would. */
   failingAssets?: string;
+  /**
+   * Scripts run before the page's own, after the fake shell: with `shell`, a stand-in for a
+   * native side can take the fake shell over and put a real bridge script in its place.
+   */
+  initScripts?: string[];
 }
 
 export interface AppSession {
@@ -50,6 +55,7 @@ export class AppHarness {
     if (options.windows) await context.addInitScript(pretendWindows, options.windows);
     if (options.failingAssets) await context.route(options.failingAssets, (route) => route.abort());
     if (options.shell) await context.addInitScript(installFakeShell, options.shell);
+    for (const content of options.initScripts ?? []) await context.addInitScript({ content });
     if (options.storage !== undefined) {
       await page.goto(this.server!.url + seedPath);
       await page.evaluate((text) => localStorage.setItem("velto:web-config", text), options.storage);

@@ -3,21 +3,20 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "config/config_watch.hpp"
 #include "config/store.hpp"
 #include "mcp/server.hpp"
+#include "shell/agent_ports.hpp"
 #include "shell/gtk/desktop_host.hpp"
 #include "shell/gtk/shell_window.hpp"
 #include "shell/gtk/ui_scheme.hpp"
 #include "shell/gtk/window_icon.hpp"
+#include "shell/ui_request.hpp"
 
 namespace velto::shell {
 namespace {
@@ -67,19 +66,6 @@ WebKitWebContext* create_web_context(bool automation) {
   webkit_security_manager_register_uri_scheme_as_secure(security, kUiScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kUiScheme);
   return context;
-}
-
-// The agent server's ports. A window under automation may be told another port (0: any free
-// one) so that tests never meet a Velto the user is running; a normal run always uses its own.
-std::optional<std::vector<std::uint16_t>> agent_ports(bool automation) {
-  const std::vector<std::uint16_t> standard = {mcp::kFirstPort, mcp::kSecondPort};
-  const char* text = automation ? std::getenv("VELTO_TEST_AGENT_PORT") : nullptr;
-  if (text == nullptr) return standard;
-  std::uint16_t port = 0;
-  const char* end = text + std::strlen(text);
-  const auto [stop, error] = std::from_chars(text, end, port);
-  if (error != std::errc() || stop != end || stop == text) return std::nullopt;
-  return std::vector<std::uint16_t>{port};
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "json/writer.hpp"
-#include "shell/gtk/page_bridge_script.hpp"
 #include "shell/gtk/page_commands.hpp"
 #include "shell/gtk/ui_scheme.hpp"
+#include "shell/page_bridge_scripts.hpp"
 
 namespace velto::shell {
 namespace {
@@ -33,7 +33,7 @@ GtkWidget* new_main_window() {
 WebKitWebView* new_view(WebKitWebContext* context, bool automation) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   WebKitUserScript* bridge =
-      webkit_user_script_new(kPageBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(kWebKitBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, bridge);
   webkit_user_script_unref(bridge);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "assets/ui_assets.hpp"
+#include "shell/ui_request.hpp"
 
 namespace velto::shell {
 namespace {
@@ -37,31 +37,9 @@ void respond(WebKitURISchemeRequest* request, guint status, const char* reason,
 }  // namespace
 
 void serve_ui_request(WebKitURISchemeRequest* request, gpointer) {
-  const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
-  if (!uri.starts_with("velto://localhost/") && uri != "velto://localhost") {
-    respond(request, 404, "Not Found", "text/plain; charset=utf-8", "Not found");
-    return;
-  }
-  const char* raw_path = webkit_uri_scheme_request_get_path(request);
-  std::string_view path = raw_path ? raw_path : "/";
-  while (path.starts_with('/'))
-    path.remove_prefix(1);
-  const assets::EmbeddedAsset* asset = assets::find_ui_asset(path);
-  if (asset == nullptr) {
-    // The page's own routes fall back to index.html, but a script or style sheet that is not
-    // there must fail as such, not arrive as HTML.
-    if (path.starts_with("assets/")) {
-      respond(request, 404, "Not Found", "text/plain; charset=utf-8", "Not found");
-      return;
-    }
-    asset = &assets::ui_asset_for_request(path);
-  }
-  auto bytes = assets::decompress_asset(*asset);
-  if (!bytes) {
-    respond(request, 500, "Internal Server Error", "text/plain; charset=utf-8", bytes.error());
-    return;
-  }
-  respond(request, 200, "OK", assets::content_type_for(asset->path), std::move(bytes.value()));
+  UiResponse response = answer_ui_request(webkit_uri_scheme_request_get_uri(request));
+  respond(request, static_cast<guint>(response.status), std::string(response.reason).c_str(),
+          response.content_type, std::move(response.body));
 }
 
 }  // namespace velto::shell

@@ -1,19 +1,11 @@
-#pragma once
-
-namespace velto::shell {
-
-// Installed at document start, before any page script: defines `window.__VELTO__` (the desktop
-// marker and everything the page asks of the native side, see ui/shell/contract.ts) on top of
-// one message channel whose replies settle the promises. Messages and replies are JSON text.
-inline constexpr const char* kPageBridgeScript = R"JS((() => {
-  if (window.__VELTO__) return;
-  const channel = window.webkit.messageHandlers.velto;
-  const call = (message) =>
-    channel.postMessage(JSON.stringify(message)).then(
-      (reply) => (typeof reply === "string" ? JSON.parse(reply) : null),
-      (error) => {
-        throw error instanceof Error ? error.message : String(error);
-      });
+// The page-facing half of the window's bridge, the same on every platform: defines
+// `window.__VELTO__` (the desktop marker and everything the page asks of the native side, see
+// ui/shell/contract.ts) over a transport's `call`, which sends one message object and settles
+// with the reply's value, or rejects with its error text. Returns the function that hands the
+// native side's events and drops to the page's handlers, or null when the page already has a
+// bridge. The build places a transport after this text and wraps both in one function.
+const installShell = (call) => {
+  if (window.__VELTO__) return null;
   const nothing = () => undefined;
   const eventHandlers = new Map();
   const dropHandlers = new Set();
@@ -47,7 +39,5 @@ inline constexpr const char* kPageBridgeScript = R"JS((() => {
     }
   };
   Object.defineProperty(window, "__VELTO__", { value: Object.freeze(shell) });
-  Object.defineProperty(window, "__VELTO_DELIVER__", { value: deliver });
-})();)JS";
-
-}  // namespace velto::shell
+  return deliver;
+};

@@ -1,0 +1,22 @@
+#include "shell/desktop_entry.hpp"
+
+#include <cstdio>
+#include <exception>
+
+#include "shell/win/desktop_app.hpp"
+
+extern "C" __declspec(dllexport) int velto_run_desktop(int, char**, int automation) {
+  // Nothing may unwind into the loader: it was built without knowing this module's types.
+  try {
+    return velto::shell::win::run_desktop(automation != 0);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "velto: the window stopped: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "velto: the window stopped on an unknown error\n");
+  }
+  return 1;
+}
+
+// The loader finds the entry by name only: this fails to compile if the signature it expects
+// drifts from the one defined here.
+[[maybe_unused]] constexpr VeltoRunDesktop kEntryMatchesLoader = &velto_run_desktop;
