@@ -53,6 +53,26 @@ std::string tools_call_response(Host& host, const json& id, const json& request)
   return out.take();
 }
 
+// The catalogue never changes while the program runs, and agents ask for it often: it is
+// written once.
+std::string tools_list_response(const json& id) {
+  static const std::string tools = velto::json::write_compact(tool_definitions());
+  velto::json::Writer out(velto::json::Writer::Layout::Compact);
+  out.text().reserve(tools.size() + 64);
+  out.begin_object();
+  out.key("id");
+  out.value(id);
+  out.key("jsonrpc");
+  out.string("2.0");
+  out.key("result");
+  out.begin_object();
+  out.key("tools");
+  out.compact_value(tools);
+  out.end_object();
+  out.end_object();
+  return out.take();
+}
+
 json text_content(std::string_view text) {
   json item = json::object();
   item["text"] = text;
@@ -98,8 +118,15 @@ json tool_failure(std::string_view text) {
   return json{{"content", text_content(text)}, {"isError", true}};
 }
 
-json initialize_result() {
-  return json{{"protocolVersion", "2025-06-18"},
+json initialize_result(const json& params) {
+  // A client asking for the newest revision gets it; any other gets the revision every client
+  // of this server has spoken so far, which a client that cannot speak it refuses on its own.
+  std::string_view version = kEstablishedVersion;
+  if (params.is_object()) {
+    const auto requested = params.find("protocolVersion");
+    if (requested != params.end() && *requested == kNewestVersion) version = kNewestVersion;
+  }
+  return json{{"protocolVersion", version},
               {"capabilities", {{"tools", {{"listChanged", false}}}}},
               {"serverInfo", {{"name", "VELTO MCP"}, {"version", VELTO_VERSION}}},
               {"instructions", kInstructions}};
@@ -123,12 +150,14 @@ std::string answer_rpc(Host& host, const json& request) {
     return velto::json::write_compact(rpc_error(id, kMethodNotFound, "Method not found"));
   }
   const auto& name = method->get_ref<const std::string&>();
-  if (name == "initialize") return velto::json::write_compact(rpc_result(id, initialize_result()));
+  if (name == "initialize") {
+    const auto params = request.find("params");
+    return velto::json::write_compact(
+        rpc_result(id, initialize_result(params == request.end() ? json() : *params)));
+  }
   // Clients ping to check the server is alive; an error here reads to them as a broken server.
   if (name == "ping") return velto::json::write_compact(rpc_result(id, json::object()));
-  if (name == "tools/list") {
-    return velto::json::write_compact(rpc_result(id, json{{"tools", tool_definitions()}}));
-  }
+  if (name == "tools/list") return tools_list_response(id);
   if (name == "tools/call") {
     if (!request.contains("params")) {
       return velto::json::write_compact(rpc_error(id, kInvalidParams, "Missing params"));
