@@ -127,7 +127,9 @@ json initialize_result(const json& params) {
     if (requested != params.end() && *requested == kNewestVersion) version = kNewestVersion;
   }
   return json{{"protocolVersion", version},
-              {"capabilities", {{"tools", {{"listChanged", false}}}}},
+              {"capabilities",
+               {{"resources", {{"listChanged", true}, {"subscribe", true}}},
+                {"tools", {{"listChanged", false}}}}},
               {"serverInfo", {{"name", "VELTO MCP"}, {"version", VELTO_VERSION}}},
               {"instructions", kInstructions}};
 }
@@ -143,7 +145,73 @@ ToolText call_tool_text(Host& host, std::string_view name, const json& arguments
   return velto::json::write_compact(outcome.value());
 }
 
-std::string answer_rpc(Host& host, const json& request) {
+namespace {
+
+std::string error_text(const json& id, int code, std::string_view message) {
+  return velto::json::write_compact(rpc_error(id, code, message));
+}
+
+// The `uri` of the request's params, when it is a string.
+std::optional<std::string> uri_param(const json& request) {
+  const auto params = request.find("params");
+  if (params == request.end() || !params->is_object()) return std::nullopt;
+  const auto uri = params->find("uri");
+  if (uri == params->end() || !uri->is_string()) return std::nullopt;
+  return uri->get<std::string>();
+}
+
+std::optional<std::string> answer_resources(Host& host, const json& id, std::string_view method,
+                                            const json& request, ResourceInterest* interest) {
+  if (method == "resources/templates/list") {
+    return velto::json::write_compact(rpc_result(id, resource_templates()));
+  }
+  if (method == "resources/list" || method == "resources/read") {
+    std::optional<std::string> uri;
+    if (method == "resources/read") {
+      uri = uri_param(request);
+      if (!uri) return error_text(id, kInvalidParams, "Invalid params: uri must be a string");
+    }
+    auto document = load_shared_config(host);
+    if (!document) return error_text(id, kInternalError, document.error());
+    if (!uri) {
+      if (interest != nullptr) interest->follows_list = true;
+      return velto::json::write_compact(rpc_result(id, resource_list(*document.value())));
+    }
+    auto contents = read_resource(*document.value(), *uri);
+    if (!contents) return error_text(id, kResourceNotFound, contents.error());
+    velto::json::Writer out(velto::json::Writer::Layout::Compact);
+    out.begin_object();
+    out.key("id");
+    out.value(id);
+    out.key("jsonrpc");
+    out.string("2.0");
+    out.key("result");
+    out.compact_value(contents.value());
+    out.end_object();
+    return out.take();
+  }
+  if (method == "resources/subscribe" || method == "resources/unsubscribe") {
+    const auto uri = uri_param(request);
+    if (!uri) return error_text(id, kInvalidParams, "Invalid params: uri must be a string");
+    if (interest == nullptr) {
+      return error_text(id, kInvalidRequest,
+                        "Subscriptions need a session: send the Mcp-Session-Id that initialize "
+                        "answered with");
+    }
+    if (method == "resources/unsubscribe") {
+      interest->subscriptions.erase(*uri);
+    } else {
+      if (!is_resource_uri(*uri)) return error_text(id, kResourceNotFound, "Resource not found");
+      interest->subscriptions.insert(*uri);
+    }
+    return velto::json::write_compact(rpc_result(id, json::object()));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string answer_rpc(Host& host, const json& request, ResourceInterest* interest) {
   const json id = request.contains("id") ? request["id"] : json(nullptr);
   const auto method = request.find("method");
   if (method == request.end() || !method->is_string()) {
@@ -158,6 +226,7 @@ std::string answer_rpc(Host& host, const json& request) {
   // Clients ping to check the server is alive; an error here reads to them as a broken server.
   if (name == "ping") return velto::json::write_compact(rpc_result(id, json::object()));
   if (name == "tools/list") return tools_list_response(id);
+  if (auto answer = answer_resources(host, id, name, request, interest)) return std::move(*answer);
   if (name == "tools/call") {
     if (!request.contains("params")) {
       return velto::json::write_compact(rpc_error(id, kInvalidParams, "Missing params"));
@@ -167,8 +236,8 @@ std::string answer_rpc(Host& host, const json& request) {
   return velto::json::write_compact(rpc_error(id, kMethodNotFound, "Method not found"));
 }
 
-json handle_rpc(Host& host, const json& request) {
-  return velto::json::parse_value(answer_rpc(host, request)).value();
+json handle_rpc(Host& host, const json& request, ResourceInterest* interest) {
+  return velto::json::parse_value(answer_rpc(host, request, interest)).value();
 }
 
 }  // namespace velto::mcp

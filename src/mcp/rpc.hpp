@@ -7,6 +7,7 @@
 
 #include "host.hpp"
 #include "json/writer.hpp"
+#include "mcp/resources.hpp"
 #include "mcp/tool_support.hpp"
 
 namespace velto::mcp {
@@ -15,6 +16,9 @@ inline constexpr int kParseError = -32700;
 inline constexpr int kForbidden = -32000;
 inline constexpr int kMethodNotFound = -32601;
 inline constexpr int kInvalidParams = -32602;
+inline constexpr int kInvalidRequest = -32600;
+inline constexpr int kInternalError = -32603;
+inline constexpr int kResourceNotFound = -32002;
 
 nlohmann::json rpc_result(const nlohmann::json& id, nlohmann::json result);
 nlohmann::json rpc_error(const nlohmann::json& id, int code, std::string_view message);
@@ -38,7 +42,11 @@ ToolText call_tool_text(Host& host, std::string_view name, const nlohmann::json&
 // One request that carries an `id` member in, its response out. Every request stands alone:
 // initialize is not required first and only chooses the revision of its own answer.
 // The response is compact JSON text; handle_rpc reads it back for callers that inspect it.
-std::string answer_rpc(Host& host, const nlohmann::json& request);
-nlohmann::json handle_rpc(Host& host, const nlohmann::json& request);
+// `interest` is what the client's session follows; none when the request came without a session,
+// which can then read resources but not subscribe to them.
+std::string answer_rpc(Host& host, const nlohmann::json& request,
+                       ResourceInterest* interest = nullptr);
+nlohmann::json handle_rpc(Host& host, const nlohmann::json& request,
+                          ResourceInterest* interest = nullptr);
 
 }  // namespace velto::mcp

@@ -33,7 +33,7 @@ TEST(AgentDispatch, AnswersEachRequestWithItsEnvelope) {
        R"({"id":7,"jsonrpc":"2.0","result":{}})"},
       {"ping with params", R"({"id":"p","method":"ping","params":{"_meta":{}}})",
        R"({"id":"p","jsonrpc":"2.0","result":{}})"},
-      {"unknown method", R"({"jsonrpc":"2.0","id":7,"method":"resources/list"})",
+      {"unknown method", R"({"jsonrpc":"2.0","id":7,"method":"prompts/list"})",
        R"({"error":{"code":-32601,"message":"Method not found"},"id":7,"jsonrpc":"2.0"})"},
       {"method names are case-sensitive", R"({"id":"a","method":"Initialize"})",
        R"({"error":{"code":-32601,"message":"Method not found"},"id":"a","jsonrpc":"2.0"})"},
@@ -86,7 +86,8 @@ TEST(AgentDispatch, InitializeAnswersTheRevisionTheClientCanHave) {
     EXPECT_EQ(first, answer(agent, request)) << c.params << ": nothing is remembered";
     const Json result = parse(first)["result"];
     EXPECT_EQ(result["protocolVersion"], c.version) << c.params;
-    EXPECT_EQ(json::write_compact(result["capabilities"]), R"({"tools":{"listChanged":false}})");
+    EXPECT_EQ(json::write_compact(result["capabilities"]),
+              R"({"resources":{"listChanged":true,"subscribe":true},"tools":{"listChanged":false}})");
     EXPECT_EQ(json::write_compact(result["serverInfo"]),
               R"({"name":"VELTO MCP","version":"1.0.1"})");
     const std::string instructions = result["instructions"];
