@@ -86,8 +86,9 @@ TEST(AgentDispatch, InitializeAnswersTheRevisionTheClientCanHave) {
     EXPECT_EQ(first, answer(agent, request)) << c.params << ": nothing is remembered";
     const Json result = parse(first)["result"];
     EXPECT_EQ(result["protocolVersion"], c.version) << c.params;
-    EXPECT_EQ(json::write_compact(result["capabilities"]),
-              R"({"resources":{"listChanged":true,"subscribe":true},"tools":{"listChanged":false}})");
+    EXPECT_EQ(
+        json::write_compact(result["capabilities"]),
+        R"({"resources":{"listChanged":true,"subscribe":true},"tools":{"listChanged":false}})");
     EXPECT_EQ(json::write_compact(result["serverInfo"]),
               R"({"name":"VELTO MCP","version":"1.0.1"})");
     const std::string instructions = result["instructions"];
