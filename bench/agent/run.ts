@@ -1,7 +1,9 @@
 // Requests per second and p50/p99 latency of `velto --headless` for tools/list and for
 // tools/call list_projects on a 100-project document, from 1 and from 8 connections, beside a
 // minimal server written with the official MCP SDK serving the same calls in the same run; and
-// Velto's resident memory while it serves.
+// Velto's resident memory while it serves. The SDK server lists the same tool definitions as
+// Velto, titles, hints and result schemas included. Then how soon a hand edit of the file
+// reaches a subscribed client.
 //
 // Environment: VELTO_BINARY, AGENT_LOAD (the load generator), BENCH_SECONDS (per measurement).
 
@@ -13,6 +15,7 @@ import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
 import { benchmarkDocument } from "./document.ts";
+import { notificationLatencies } from "./notification_latency.ts";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repository = path.resolve(here, "../..");
@@ -95,9 +98,13 @@ try {
     ...process.env,
     XDG_CONFIG_HOME: path.join(work, "config"),
   });
+  const veltoUrl = `http://127.0.0.1:${velto.port}/mcp`;
+  const listed = await fetch(veltoUrl, { method: "POST", body: await readFile(bodies["tools/list"]) });
+  const catalogueFile = path.join(work, "catalogue.json");
+  await writeFile(catalogueFile, JSON.stringify(((await listed.json()) as { result: { tools: unknown[] } }).result.tools));
   const sdk = await startServer(
     process.execPath,
-    ["--import", "tsx", path.join(here, "sdk_server.ts"), path.join(repository, "tests/data/agent/tool_catalogue.json"), documentFile],
+    ["--import", "tsx", path.join(here, "sdk_server.ts"), catalogueFile, documentFile],
     { ...process.env },
   );
 
@@ -139,6 +146,12 @@ try {
   );
   const sdkMemory = await residentMemory(sdk.process.pid!);
   console.log(`sdk server resident memory: peak ${(sdkMemory.peak / 1024).toFixed(1)} MiB`);
+  const latencies = (await notificationLatencies(new URL(veltoUrl), documentFile, 20)).sort((a, b) => a - b);
+  const median = latencies[Math.floor(latencies.length / 2)]!;
+  console.log(
+    `hand edit to notification (20 edits): median ${median.toFixed(1)} ms, slowest ${latencies.at(-1)!.toFixed(1)} ms ` +
+      `(goal: median <= 300 ms: ${median <= 300 ? "met" : "missed"})`,
+  );
   await stopServer(velto);
   await stopServer(sdk);
 } finally {

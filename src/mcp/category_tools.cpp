@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "json/writer.hpp"
+#include "mcp/tool_schemas.hpp"
 #include "mcp/tool_table.hpp"
 
 namespace velto::mcp {
@@ -107,18 +108,28 @@ ToolOutcome move_project_to_category(AppConfig document, Host& host, const json&
 std::vector<AgentTool> category_tools() {
   return {
       {.name = "list_categories",
+       .title = "List categories",
        .description = "Get Velto project categories with ids, names, and project counts.",
+       .hints = kReadsDocument,
+       .output_schema = schema::object({{"categories", schema::array_of(schema::category())}}),
        .read = list_categories},
       {.name = "list_editors",
+       .title = "List editors",
        .description = "Get configured Velto editors with ids, names, commands, args, and default "
                       "status.",
+       .hints = kReadsDocument,
+       .output_schema = schema::object({{"editors", schema::array_of(schema::editor())}}),
        .read = list_editors},
       {.name = "create_category",
+       .title = "Create category",
        .description = "Create a Velto project category.",
        .arguments = {{"name", kString, "Category name."}},
        .required = {"name"},
+       .hints = {.destructive = false},
+       .output_schema = schema::object({{"category", schema::category()}}),
        .change = create_category},
       {.name = "update_category",
+       .title = "Rename category",
        .description = "Rename an existing Velto project category by categoryId/id or "
                       "categoryName/currentName.",
        .arguments = {{"id", kString, "Alias of categoryId."},
@@ -128,8 +139,11 @@ std::vector<AgentTool> category_tools() {
                      {"name", kString, "Alias of newName."},
                      {"newName", kString, "New category name."}},
        .any_of = {"categoryId", "id", "categoryName", "currentName"},
+       .hints = {.destructive = true, .idempotent = true},
+       .output_schema = schema::object({{"category", schema::category()}}),
        .change = update_category},
       {.name = "delete_category",
+       .title = "Delete category",
        .description = "Delete a Velto project category by categoryId/id or categoryName/name. "
                       "Projects in that category become uncategorized.",
        .arguments = {{"id", kString, "Alias of categoryId."},
@@ -137,8 +151,14 @@ std::vector<AgentTool> category_tools() {
                      {"name", kString, "Alias of categoryName."},
                      {"categoryName", kString, "The Velto category name."}},
        .any_of = {"categoryId", "id", "categoryName", "name"},
+       .hints = {.destructive = true, .idempotent = true},
+       .output_schema =
+           schema::object({{"deletedCategory",
+                            schema::object({{"id", schema::string()}, {"name", schema::string()}})},
+                           {"movedProjectCount", schema::count()}}),
        .change = delete_category},
       {.name = "move_project_to_category",
+       .title = "Move project to category",
        .description = "Move a Velto project to an existing category, or clear the category by "
                       "passing null for categoryId or categoryName.",
        .arguments = {{"id", kString, "Alias of projectId."},
@@ -151,6 +171,8 @@ std::vector<AgentTool> category_tools() {
                       "Existing Velto category name, or null to make the project "
                       "uncategorized."}},
        .any_of = kProjectChoice,
+       .hints = {.destructive = true, .idempotent = true},
+       .output_schema = schema::object({{"project", schema::project_detail()}}),
        .change = move_project_to_category},
   };
 }

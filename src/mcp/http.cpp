@@ -48,8 +48,30 @@ HttpResponse text_response(unsigned status) {
 }
 
 HttpResponse forbidden() {
-  return json_response(403, Json{{"error", {{"code", kForbidden}, {"message", "Forbidden origin"}}},
-                                 {"jsonrpc", "2.0"}});
+  return transport_error(403, kForbidden, "Forbidden origin");
+}
+
+}  // namespace
+
+HttpResponse transport_error(unsigned status, int code, std::string_view message) {
+  return json_response(status,
+                       Json{{"error", {{"code", code}, {"message", message}}}, {"jsonrpc", "2.0"}});
+}
+
+std::optional<std::string_view> header_value(const HttpRequest& request, std::string_view name) {
+  for (const auto& [field, value] : request.headers) {
+    if (equal_ignoring_ascii_case(field, name)) return value;
+  }
+  return std::nullopt;
+}
+
+bool accepts_event_stream(const HttpRequest& request) {
+  const auto accept = header_value(request, "Accept");
+  if (!accept) return false;
+  std::string lowered(*accept);
+  for (char& c : lowered)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lowered.find("text/event-stream") != std::string::npos;
 }
 
 bool request_allowed(const HttpRequest& request) {
@@ -64,13 +86,14 @@ bool request_allowed(const HttpRequest& request) {
   return true;
 }
 
-}  // namespace
-
 const std::vector<std::pair<std::string_view, std::string_view>>& cors_headers() {
   static const std::vector<std::pair<std::string_view, std::string_view>> headers = {
       {"Access-Control-Allow-Origin", "http://localhost"},
-      {"Access-Control-Allow-Methods", "POST, GET, OPTIONS"},
-      {"Access-Control-Allow-Headers", "Content-Type, Accept, MCP-Protocol-Version"},
+      {"Access-Control-Allow-Methods", "POST, GET, OPTIONS, DELETE"},
+      {"Access-Control-Allow-Headers",
+       "Content-Type, Accept, MCP-Protocol-Version, Mcp-Session-Id, Last-Event-ID"},
+      // Pages of the allowed origins read the session id the answer to initialize carries.
+      {"Access-Control-Expose-Headers", "Mcp-Session-Id"},
   };
   return headers;
 }
@@ -88,8 +111,8 @@ bool host_allowed(std::string_view host) {
 }
 
 std::optional<HttpResponse> answer_before_body(const HttpRequest& request, std::uint16_t port) {
-  if (request.method == "OPTIONS") return text_response(204);
   if (!request_allowed(request)) return forbidden();
+  if (request.method == "OPTIONS") return text_response(204);
   const bool get = request.method == "GET";
   if (get && request.target == "/") {
     return json_response(200, Json{{"available", true},
@@ -110,7 +133,7 @@ std::optional<HttpResponse> answer_before_body(const HttpRequest& request, std::
   return json_response(404, Json{{"error", "Not found"}});
 }
 
-HttpResponse answer_rpc_body(const BodyResult& body, Host& host) {
+HttpResponse answer_rpc_body(const BodyResult& body, Host& host, const PostSession& session) {
   if (!body) return json_response(400, rpc_error(nullptr, kParseError, body.error()));
   if (!is_valid_utf8(body.value())) {
     return json_response(400,
@@ -120,7 +143,13 @@ HttpResponse answer_rpc_body(const BodyResult& body, Host& host) {
   if (!request) return json_response(400, rpc_error(nullptr, kParseError, request.error()));
   // Notifications, responses, batches and bare values carry no id and get no answer.
   if (!request->is_object() || !request->contains("id")) return text_response(202);
-  return HttpResponse{200, std::string(kJson), answer_rpc(host, request.value())};
+  HttpResponse answer{200, std::string(kJson), answer_rpc(host, request.value(), session.interest)};
+  const auto method = request->find("method");
+  if (session.interest == nullptr && session.start && method != request->end() &&
+      *method == "initialize") {
+    answer.headers.emplace_back(kSessionHeader, session.start());
+  }
+  return answer;
 }
 
 HttpResponse handle_http_request(const HttpRequest& request,

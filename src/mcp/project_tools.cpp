@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "mcp/tool_schemas.hpp"
 #include "mcp/tool_table.hpp"
 #include "support/path_name.hpp"
 
@@ -161,15 +162,21 @@ ToolOutcome delete_project(AppConfig document, Host& host, const json& arguments
 std::vector<AgentTool> project_reading_tools() {
   return {
       {.name = "list_projects",
+       .title = "List projects",
        .description = "Get the Velto project list with project id, name, path, category, editor, "
                       "and command summaries.",
+       .hints = kReadsDocument,
+       .output_schema = schema::object({{"projects", schema::array_of(schema::project_summary())}}),
        .read = list_projects},
       {.name = "get_project",
+       .title = "Get project",
        .description = "Get detailed Velto project information by projectId or projectName.",
        .arguments = {{"id", kString, "Alias of projectId."},
                      {"projectId", kString, "The Velto project id."},
                      {"name", kString, "Alias of projectName."},
                      {"projectName", kString, "The Velto project title."}},
+       .hints = kReadsDocument,
+       .output_schema = schema::project_detail(),
        .read = get_project},
   };
 }
@@ -177,6 +184,7 @@ std::vector<AgentTool> project_reading_tools() {
 std::vector<AgentTool> project_changing_tools() {
   return {
       {.name = "create_project",
+       .title = "Create project",
        .description =
            "Create a Velto project card. The project path is required. Title, description, "
            "category, editor, and commands are optional; if only path is supplied, infer the "
@@ -193,8 +201,13 @@ std::vector<AgentTool> project_changing_tools() {
                      {"editorName", kString, "Optional existing Velto editor name."},
                      {"commands", kCommands, "Optional launch commands."}},
        .required = {"path"},
+       .hints = {.destructive = false},
+       .output_schema = schema::object({{"optionalFields", schema::array_of(schema::string())},
+                                        {"optionalInfoPrompt", schema::string()},
+                                        {"project", schema::project_detail()}}),
        .change = create_project},
       {.name = "update_project",
+       .title = "Update project",
        .description = "Update an existing Velto project card. Identify the project by "
                       "projectId/id or projectName/name. Title, description, path, category, "
                       "editor, and commands are optional.",
@@ -219,14 +232,23 @@ std::vector<AgentTool> project_changing_tools() {
                       "Existing Velto editor name, or null to use the default editor."},
                      {"commands", kCommands, "Replacement launch commands."}},
        .any_of = kProjectChoice,
+       // Not idempotent: new commands get new ids each time.
+       .hints = {.destructive = true},
+       .output_schema = schema::object({{"project", schema::project_detail()}}),
        .change = update_project},
       {.name = "delete_project",
+       .title = "Delete project",
        .description = "Delete a Velto project card by projectId/id or projectName/name.",
        .arguments = {{"id", kString, "Alias of projectId."},
                      {"projectId", kString, "The Velto project id."},
                      {"name", kString, "Alias of projectName."},
                      {"projectName", kString, "The Velto project title."}},
        .any_of = kProjectChoice,
+       .hints = {.destructive = true, .idempotent = true},
+       .output_schema =
+           schema::object({{"deletedProject", schema::object({{"id", schema::string()},
+                                                              {"name", schema::string()},
+                                                              {"path", schema::string()}})}}),
        .change = delete_project},
   };
 }

@@ -53,6 +53,26 @@ std::string tools_call_response(Host& host, const json& id, const json& request)
   return out.take();
 }
 
+// The catalogue never changes while the program runs, and agents ask for it often: it is
+// written once.
+std::string tools_list_response(const json& id) {
+  static const std::string tools = velto::json::write_compact(tool_definitions());
+  velto::json::Writer out(velto::json::Writer::Layout::Compact);
+  out.text().reserve(tools.size() + 64);
+  out.begin_object();
+  out.key("id");
+  out.value(id);
+  out.key("jsonrpc");
+  out.string("2.0");
+  out.key("result");
+  out.begin_object();
+  out.key("tools");
+  out.compact_value(tools);
+  out.end_object();
+  out.end_object();
+  return out.take();
+}
+
 json text_content(std::string_view text) {
   json item = json::object();
   item["text"] = text;
@@ -98,9 +118,18 @@ json tool_failure(std::string_view text) {
   return json{{"content", text_content(text)}, {"isError", true}};
 }
 
-json initialize_result() {
-  return json{{"protocolVersion", "2025-06-18"},
-              {"capabilities", {{"tools", {{"listChanged", false}}}}},
+json initialize_result(const json& params) {
+  // A client asking for the newest revision gets it; any other gets the revision every client
+  // of this server has spoken so far, which a client that cannot speak it refuses on its own.
+  std::string_view version = kEstablishedVersion;
+  if (params.is_object()) {
+    const auto requested = params.find("protocolVersion");
+    if (requested != params.end() && *requested == kNewestVersion) version = kNewestVersion;
+  }
+  return json{{"protocolVersion", version},
+              {"capabilities",
+               {{"resources", {{"listChanged", true}, {"subscribe", true}}},
+                {"tools", {{"listChanged", false}}}}},
               {"serverInfo", {{"name", "VELTO MCP"}, {"version", VELTO_VERSION}}},
               {"instructions", kInstructions}};
 }
@@ -116,19 +145,88 @@ ToolText call_tool_text(Host& host, std::string_view name, const json& arguments
   return velto::json::write_compact(outcome.value());
 }
 
-std::string answer_rpc(Host& host, const json& request) {
+namespace {
+
+std::string error_text(const json& id, int code, std::string_view message) {
+  return velto::json::write_compact(rpc_error(id, code, message));
+}
+
+// The `uri` of the request's params, when it is a string.
+std::optional<std::string> uri_param(const json& request) {
+  const auto params = request.find("params");
+  if (params == request.end() || !params->is_object()) return std::nullopt;
+  const auto uri = params->find("uri");
+  if (uri == params->end() || !uri->is_string()) return std::nullopt;
+  return uri->get<std::string>();
+}
+
+std::optional<std::string> answer_resources(Host& host, const json& id, std::string_view method,
+                                            const json& request, ResourceInterest* interest) {
+  if (method == "resources/templates/list") {
+    return velto::json::write_compact(rpc_result(id, resource_templates()));
+  }
+  if (method == "resources/list" || method == "resources/read") {
+    std::optional<std::string> uri;
+    if (method == "resources/read") {
+      uri = uri_param(request);
+      if (!uri) return error_text(id, kInvalidParams, "Invalid params: uri must be a string");
+    }
+    auto document = load_shared_config(host);
+    if (!document) return error_text(id, kInternalError, document.error());
+    if (!uri) {
+      if (interest != nullptr) interest->follows_list = true;
+      return velto::json::write_compact(rpc_result(id, resource_list(*document.value())));
+    }
+    auto contents = read_resource(*document.value(), *uri);
+    if (!contents) return error_text(id, kResourceNotFound, contents.error());
+    velto::json::Writer out(velto::json::Writer::Layout::Compact);
+    out.begin_object();
+    out.key("id");
+    out.value(id);
+    out.key("jsonrpc");
+    out.string("2.0");
+    out.key("result");
+    out.compact_value(contents.value());
+    out.end_object();
+    return out.take();
+  }
+  if (method == "resources/subscribe" || method == "resources/unsubscribe") {
+    const auto uri = uri_param(request);
+    if (!uri) return error_text(id, kInvalidParams, "Invalid params: uri must be a string");
+    if (interest == nullptr) {
+      return error_text(id, kInvalidRequest,
+                        "Subscriptions need a session: send the Mcp-Session-Id that initialize "
+                        "answered with");
+    }
+    if (method == "resources/unsubscribe") {
+      interest->subscriptions.erase(*uri);
+    } else {
+      if (!is_resource_uri(*uri)) return error_text(id, kResourceNotFound, "Resource not found");
+      interest->subscriptions.insert(*uri);
+    }
+    return velto::json::write_compact(rpc_result(id, json::object()));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string answer_rpc(Host& host, const json& request, ResourceInterest* interest) {
   const json id = request.contains("id") ? request["id"] : json(nullptr);
   const auto method = request.find("method");
   if (method == request.end() || !method->is_string()) {
     return velto::json::write_compact(rpc_error(id, kMethodNotFound, "Method not found"));
   }
   const auto& name = method->get_ref<const std::string&>();
-  if (name == "initialize") return velto::json::write_compact(rpc_result(id, initialize_result()));
+  if (name == "initialize") {
+    const auto params = request.find("params");
+    return velto::json::write_compact(
+        rpc_result(id, initialize_result(params == request.end() ? json() : *params)));
+  }
   // Clients ping to check the server is alive; an error here reads to them as a broken server.
   if (name == "ping") return velto::json::write_compact(rpc_result(id, json::object()));
-  if (name == "tools/list") {
-    return velto::json::write_compact(rpc_result(id, json{{"tools", tool_definitions()}}));
-  }
+  if (name == "tools/list") return tools_list_response(id);
+  if (auto answer = answer_resources(host, id, name, request, interest)) return std::move(*answer);
   if (name == "tools/call") {
     if (!request.contains("params")) {
       return velto::json::write_compact(rpc_error(id, kInvalidParams, "Missing params"));
@@ -138,8 +236,8 @@ std::string answer_rpc(Host& host, const json& request) {
   return velto::json::write_compact(rpc_error(id, kMethodNotFound, "Method not found"));
 }
 
-json handle_rpc(Host& host, const json& request) {
-  return velto::json::parse_value(answer_rpc(host, request)).value();
+json handle_rpc(Host& host, const json& request, ResourceInterest* interest) {
+  return velto::json::parse_value(answer_rpc(host, request, interest)).value();
 }
 
 }  // namespace velto::mcp

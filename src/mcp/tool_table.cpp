@@ -62,6 +62,16 @@ json input_schema(const AgentTool& tool) {
   return schema;
 }
 
+json annotations(const ToolHints& hints) {
+  json described{{"readOnlyHint", hints.read_only}, {"openWorldHint", hints.open_world}};
+  // The other two say what kind of change a tool makes: a tool that only reads makes none.
+  if (!hints.read_only) {
+    described["destructiveHint"] = hints.destructive;
+    described["idempotentHint"] = hints.idempotent;
+  }
+  return described;
+}
+
 }  // namespace
 
 const AgentTool* find_agent_tool(std::string_view name) {
@@ -75,8 +85,11 @@ json tool_definitions() {
   json definitions = json::array();
   for (const AgentTool& tool : tool_table()) {
     definitions.push_back(json{{"name", tool.name},
+                               {"title", tool.title},
                                {"description", tool.description},
-                               {"inputSchema", input_schema(tool)}});
+                               {"inputSchema", input_schema(tool)},
+                               {"annotations", annotations(tool.hints)},
+                               {"outputSchema", tool.output_schema}});
   }
   return definitions;
 }

@@ -34,14 +34,32 @@ struct ToolArgument {
   std::string_view description;
 };
 
+// What running a tool does to the user's things, as clients tell the user before they run it.
+// Clients use these as hints only.
+struct ToolHints {
+  bool read_only = false;
+  // Whether a change may undo or overwrite what the user had (not just add to it).
+  bool destructive = true;
+  // Whether running the tool again with the same arguments changes nothing more.
+  bool idempotent = false;
+  // Whether the tool reaches past the document: starts programs on the user's machine.
+  bool open_world = false;
+};
+inline constexpr ToolHints kReadsDocument{.read_only = true, .destructive = false};
+
 // One agent tool. A tool that only reads has `read`, one that changes the document `change`.
 struct AgentTool {
   std::string_view name;
+  // A short name for people, where clients list the tools.
+  std::string_view title;
   std::string_view description;
   std::vector<ToolArgument> arguments = {};
   // Arguments the schema requires, and arguments of which an agent must give at least one.
   std::vector<std::string_view> required = {};
   std::vector<std::string_view> any_of = {};
+  ToolHints hints;
+  // The schema of the value the tool answers with on success (tool_schemas.hpp).
+  nlohmann::json output_schema;
   ReadingTool read = nullptr;
   ChangingTool change = nullptr;
 };
@@ -57,7 +75,8 @@ std::vector<AgentTool> project_changing_tools();
 
 // The tool of that name (compared byte for byte), or null.
 const AgentTool* find_agent_tool(std::string_view name);
-// The tools as tools/list describes them: name, description and argument schema each.
+// The tools as tools/list describes them: name, title, description, argument schema, hints and
+// result schema each.
 nlohmann::json tool_definitions();
 
 }  // namespace velto::mcp

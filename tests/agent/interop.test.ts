@@ -56,7 +56,10 @@ after(async () => {
 
 test("the handshake names the server and its instructions", () => {
   assert.deepEqual(client.getServerVersion(), { name: "VELTO MCP", version: "1.0.1" });
-  assert.deepEqual(client.getServerCapabilities(), { tools: { listChanged: false } });
+  assert.deepEqual(client.getServerCapabilities(), {
+    resources: { listChanged: true, subscribe: true },
+    tools: { listChanged: false },
+  });
   assert.match(client.getInstructions() ?? "", /^Use list_projects to inspect Velto projects/);
 });
 

@@ -64,7 +64,10 @@ async function structured<T>(client: Client, name: string, args: Record<string, 
 
 test("the handshake over standard input/output names the server", () => {
   assert.deepEqual(stdioClient.getServerVersion(), { name: "VELTO MCP", version: "1.0.1" });
-  assert.deepEqual(stdioClient.getServerCapabilities(), { tools: { listChanged: false } });
+  assert.deepEqual(stdioClient.getServerCapabilities(), {
+    resources: { listChanged: true, subscribe: true },
+    tools: { listChanged: false },
+  });
   assert.match(stdioClient.getInstructions() ?? "", /^Use list_projects to inspect Velto projects/);
 });
 

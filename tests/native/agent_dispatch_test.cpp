@@ -1,10 +1,11 @@
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "agent_fixture.hpp"
-#include "mcp/tool_table.hpp"
 #include "mcp/rpc.hpp"
+#include "mcp/tool_table.hpp"
 
 namespace velto {
 namespace {
@@ -32,7 +33,7 @@ TEST(AgentDispatch, AnswersEachRequestWithItsEnvelope) {
        R"({"id":7,"jsonrpc":"2.0","result":{}})"},
       {"ping with params", R"({"id":"p","method":"ping","params":{"_meta":{}}})",
        R"({"id":"p","jsonrpc":"2.0","result":{}})"},
-      {"unknown method", R"({"jsonrpc":"2.0","id":7,"method":"resources/list"})",
+      {"unknown method", R"({"jsonrpc":"2.0","id":7,"method":"prompts/list"})",
        R"({"error":{"code":-32601,"message":"Method not found"},"id":7,"jsonrpc":"2.0"})"},
       {"method names are case-sensitive", R"({"id":"a","method":"Initialize"})",
        R"({"error":{"code":-32601,"message":"Method not found"},"id":"a","jsonrpc":"2.0"})"},
@@ -60,33 +61,101 @@ TEST(AgentDispatch, AnswersEachRequestWithItsEnvelope) {
   }
 }
 
-TEST(AgentDispatch, InitializeIsStatelessAndAlwaysTheSame) {
+TEST(AgentDispatch, InitializeAnswersTheRevisionTheClientCanHave) {
   AgentFolder agent;
   const std::string list = answer(agent, R"({"id":null,"method":"tools/list"})");
   EXPECT_TRUE(list.starts_with(R"({"id":null,"jsonrpc":"2.0","result":{"tools":[)")) << list;
 
-  const std::string first =
-      answer(agent, R"({"id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05"}})");
-  const std::string second = answer(agent, R"({"id":1,"method":"initialize"})");
-  EXPECT_EQ(first, second);
-  const Json result = parse(first)["result"];
-  EXPECT_EQ(json::write_compact(result["capabilities"]), R"({"tools":{"listChanged":false}})");
-  EXPECT_EQ(json::write_compact(result["serverInfo"]), R"({"name":"VELTO MCP","version":"1.0.1"})");
-  EXPECT_EQ(result["protocolVersion"], "2025-06-18");
-  const std::string instructions = result["instructions"];
-  EXPECT_EQ(instructions.size(), 627u);
-  EXPECT_TRUE(instructions.starts_with("Use list_projects to inspect Velto projects, get_project"));
-  EXPECT_TRUE(instructions.ends_with("editor, and commands when richer metadata is useful."));
-  EXPECT_EQ(result.size(), 4u);
+  struct VersionCase {
+    const char* params;
+    const char* version;
+  };
+  const VersionCase cases[] = {
+      {R"({"protocolVersion":"2025-11-25","capabilities":{}})", "2025-11-25"},
+      {R"({"protocolVersion":"2025-06-18"})", "2025-06-18"},
+      {R"({"protocolVersion":"2024-11-05"})", "2025-06-18"},
+      {R"({"protocolVersion":"2099-01-01"})", "2025-06-18"},
+      {R"({"protocolVersion":20251125})", "2025-06-18"},
+      {"null", "2025-06-18"},
+      {R"("2025-11-25")", "2025-06-18"},
+  };
+  for (const VersionCase& c : cases) {
+    const std::string request =
+        std::string(R"({"id":1,"method":"initialize","params":)") + c.params + "}";
+    const std::string first = answer(agent, request);
+    EXPECT_EQ(first, answer(agent, request)) << c.params << ": nothing is remembered";
+    const Json result = parse(first)["result"];
+    EXPECT_EQ(result["protocolVersion"], c.version) << c.params;
+    EXPECT_EQ(
+        json::write_compact(result["capabilities"]),
+        R"({"resources":{"listChanged":true,"subscribe":true},"tools":{"listChanged":false}})");
+    EXPECT_EQ(json::write_compact(result["serverInfo"]),
+              R"({"name":"VELTO MCP","version":"1.0.1"})");
+    const std::string instructions = result["instructions"];
+    EXPECT_EQ(instructions.size(), 627u);
+    EXPECT_TRUE(
+        instructions.starts_with("Use list_projects to inspect Velto projects, get_project"));
+    EXPECT_TRUE(instructions.ends_with("editor, and commands when richer metadata is useful."));
+    EXPECT_EQ(result.size(), 4u);
+  }
+  EXPECT_EQ(parse(answer(agent, R"({"id":1,"method":"initialize"})"))["result"]["protocolVersion"],
+            "2025-06-18");
 }
 
+// The texts agents were given stay word for word; titles, hints and result schemas come beside
+// them.
 TEST(AgentDispatch, CatalogueMatchesTheAgentFacingTextsWordForWord) {
   const std::string expected =
       testing::read_bytes(testing::test_data_dir() / "agent" / "tool_catalogue.json");
   AgentFolder agent;
   const Json list = parse(answer(agent, R"({"id":1,"method":"tools/list"})"));
-  EXPECT_EQ(json::write_compact(list["result"]["tools"]) + "\n", expected);
+  Json specified = Json::array();
+  for (const Json& tool : list["result"]["tools"]) {
+    specified.push_back(Json{{"name", tool["name"]},
+                             {"description", tool["description"]},
+                             {"inputSchema", tool["inputSchema"]}});
+  }
+  EXPECT_EQ(json::write_compact(specified) + "\n", expected);
   EXPECT_EQ(list["result"].size(), 1u) << "no pagination cursor";
+}
+
+TEST(AgentDispatch, EveryToolSaysWhatItDoesToTheUsersThings) {
+  struct HintCase {
+    const char* tool;
+    const char* title;
+    const char* annotations;
+  };
+  constexpr const char* kReads = R"({"openWorldHint":false,"readOnlyHint":true})";
+  const HintCase cases[] = {
+      {"list_projects", "List projects", kReads},
+      {"get_project", "Get project", kReads},
+      {"list_categories", "List categories", kReads},
+      {"list_editors", "List editors", kReads},
+      {"create_category", "Create category",
+       R"({"destructiveHint":false,"idempotentHint":false,"openWorldHint":false,"readOnlyHint":false})"},
+      {"update_category", "Rename category",
+       R"({"destructiveHint":true,"idempotentHint":true,"openWorldHint":false,"readOnlyHint":false})"},
+      {"delete_category", "Delete category",
+       R"({"destructiveHint":true,"idempotentHint":true,"openWorldHint":false,"readOnlyHint":false})"},
+      {"move_project_to_category", "Move project to category",
+       R"({"destructiveHint":true,"idempotentHint":true,"openWorldHint":false,"readOnlyHint":false})"},
+      {"create_project", "Create project",
+       R"({"destructiveHint":false,"idempotentHint":false,"openWorldHint":false,"readOnlyHint":false})"},
+      {"update_project", "Update project",
+       R"({"destructiveHint":true,"idempotentHint":false,"openWorldHint":false,"readOnlyHint":false})"},
+      {"delete_project", "Delete project",
+       R"({"destructiveHint":true,"idempotentHint":true,"openWorldHint":false,"readOnlyHint":false})"},
+  };
+  AgentFolder agent;
+  const Json tools = parse(answer(agent, R"({"id":1,"method":"tools/list"})"))["result"]["tools"];
+  for (const HintCase& c : cases) {
+    const auto tool = std::find_if(tools.begin(), tools.end(),
+                                   [&](const Json& entry) { return entry["name"] == c.tool; });
+    ASSERT_NE(tool, tools.end()) << c.tool;
+    EXPECT_EQ((*tool)["title"], c.title) << c.tool;
+    EXPECT_EQ(json::write_compact((*tool)["annotations"]), c.annotations) << c.tool;
+    EXPECT_EQ((*tool)["outputSchema"]["type"], "object") << c.tool;
+  }
 }
 
 TEST(AgentDispatch, ToolFailuresFromTheStoreReachTheAgent) {

@@ -53,19 +53,21 @@ std::string forbidden_body() {
   return R"({"error":{"code":-32000,"message":"Forbidden origin"},"jsonrpc":"2.0"})";
 }
 
-// The program sets exactly these four, in this order; the library adds only the length and, when
+// The program sets exactly these five, in this order; the library adds only the length and, when
 // it closes the connection, a Connection header.
 void expect_program_headers(const Reply& reply, std::string_view content_type,
                             const std::string& label) {
-  ASSERT_GE(reply.headers.size(), 4u) << label;
+  ASSERT_GE(reply.headers.size(), 5u) << label;
   const Headers expected = {
       {"Content-Type", std::string(content_type)},
       {"Access-Control-Allow-Origin", "http://localhost"},
-      {"Access-Control-Allow-Methods", "POST, GET, OPTIONS"},
-      {"Access-Control-Allow-Headers", "Content-Type, Accept, MCP-Protocol-Version"},
+      {"Access-Control-Allow-Methods", "POST, GET, OPTIONS, DELETE"},
+      {"Access-Control-Allow-Headers",
+       "Content-Type, Accept, MCP-Protocol-Version, Mcp-Session-Id, Last-Event-ID"},
+      {"Access-Control-Expose-Headers", "Mcp-Session-Id"},
   };
-  EXPECT_EQ(Headers(reply.headers.begin(), reply.headers.begin() + 4), expected) << label;
-  for (std::size_t i = 4; i < reply.headers.size(); ++i) {
+  EXPECT_EQ(Headers(reply.headers.begin(), reply.headers.begin() + 5), expected) << label;
+  for (std::size_t i = 5; i < reply.headers.size(); ++i) {
     const std::string& name = reply.headers[i].first;
     EXPECT_TRUE(name == "Content-Length" || name == "Connection") << label << ": " << name;
   }
@@ -90,6 +92,8 @@ TEST(AgentHttp, RoutesChecksAndBodies) {
   const std::string list_answer =
       R"({"id":4,"jsonrpc":"2.0","result":{"content":[{"text":"{\n  \"projects\": []\n}",)"
       R"("type":"text"}],"isError":false,"structuredContent":{"projects":[]}}})";
+  const std::string session_not_found =
+      R"({"error":{"code":-32001,"message":"Session not found"},"jsonrpc":"2.0"})";
   const std::string parse_error = R"({"error":{"code":-32700,"message":")" +
                                   json::parse_value("{").error() +
                                   R"("},"id":null,"jsonrpc":"2.0"})";
@@ -106,9 +110,32 @@ TEST(AgentHttp, RoutesChecksAndBodies) {
        R"({"error":"Not found"})"},
       {"other method", "PUT /mcp HTTP/1.1\r\nHost: localhost\r\nContent-Length: 0\r\n\r\n", 404,
        "application/json", R"({"error":"Not found"})"},
-      {"preflight from anywhere",
-       "OPTIONS /anything HTTP/1.1\r\nHost: evil.example\r\nOrigin: https://evil.example\r\n\r\n",
-       204, "text/plain", ""},
+      {"preflight from a local page",
+       "OPTIONS /mcp HTTP/1.1\r\nHost: localhost\r\nOrigin: http://localhost:1420\r\n\r\n", 204,
+       "text/plain", ""},
+      {"preflight from another site",
+       "OPTIONS /mcp HTTP/1.1\r\nHost: localhost\r\nOrigin: https://evil.example\r\n\r\n", 403,
+       "application/json", forbidden_body()},
+      {"preflight through a foreign host name",
+       "OPTIONS /mcp HTTP/1.1\r\nHost: evil.example\r\n\r\n", 403, "application/json",
+       forbidden_body()},
+      {"end of a session without its id", "DELETE /mcp HTTP/1.1\r\nHost: localhost\r\n\r\n", 400,
+       "application/json",
+       R"({"error":{"code":-32600,"message":"Mcp-Session-Id is required to end a session"},"jsonrpc":"2.0"})"},
+      {"end of an unknown session",
+       "DELETE /mcp HTTP/1.1\r\nHost: localhost\r\nMcp-Session-Id: nope\r\n\r\n", 404,
+       "application/json", session_not_found},
+      {"stream of an unknown session",
+       get("/mcp", "Accept: text/event-stream\r\nMcp-Session-Id: nope\r\n"), 404,
+       "application/json", session_not_found},
+      {"stream without a session", get("/mcp", "Accept: text/event-stream\r\n"), 405,
+       "application/json", R"({"error":"SSE is not implemented"})"},
+      {"request in an unknown session", post("/mcp", list_call, "Mcp-Session-Id: nope\r\n"), 404,
+       "application/json", session_not_found},
+      {"stream from another site",
+       get("/mcp",
+           "Accept: text/event-stream\r\nMcp-Session-Id: nope\r\nOrigin: http://evil.example\r\n"),
+       403, "application/json", forbidden_body()},
       {"foreign origin on GET", get("/", "Origin: https://evil.example\r\n"), 403,
        "application/json", forbidden_body()},
       {"foreign origin on POST", post("/mcp", list_call, "Origin: http://localhost.evil.com\r\n"),
@@ -398,6 +425,78 @@ TEST(AgentHttp, HandlesRequestsWithoutASocket) {
   const auto failed_read = []() -> mcp::BodyResult { return fail("connection reset"); };
   EXPECT_EQ(mcp::handle_http_request(accepted, failed_read, agent.host, 52501).body,
             R"({"error":{"code":-32700,"message":"connection reset"},"id":null,"jsonrpc":"2.0"})");
+}
+
+std::string header(const Reply& reply, std::string_view name) {
+  for (const auto& [field, value] : reply.headers) {
+    if (beast::iequals(field, beast::string_view(name.data(), name.size()))) return value;
+  }
+  return {};
+}
+
+// A session from initialize to its end: the stream it opens carries what it subscribed to while
+// other requests go on, a lost stream picks up where it left off, and an ended session is gone.
+TEST(AgentHttp, SessionsStreamTheChangesTheyFollow) {
+  RunningServer server;
+  server.agent.store(R"({"projects":[{"id":"p1","title":"Site","path":"/work/site"}]})");
+  Client requests(server.port());
+  const Reply initialized = requests.exchange(post("/mcp", R"({"id":1,"method":"initialize"})"));
+  const std::string id = header(initialized, "Mcp-Session-Id");
+  ASSERT_EQ(id.size(), 32u) << "128 random bits as hex";
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+  EXPECT_NE(header(requests.exchange(post("/mcp", R"({"id":1,"method":"initialize"})")),
+                   "Mcp-Session-Id"),
+            id)
+      << "each initialize without a session starts its own";
+  const std::string in_session = "Mcp-Session-Id: " + id + "\r\n";
+  const auto call = [&](std::string_view body) {
+    return requests.exchange(post("/mcp", body, in_session));
+  };
+
+  Client stream(server.port());
+  stream.send(get("/mcp", "Accept: text/event-stream\r\n" + in_session));
+  const std::string head = stream.read_until_text("\r\n\r\n", std::chrono::seconds(5));
+  EXPECT_TRUE(head.starts_with("HTTP/1.1 200 OK\r\n")) << head;
+  EXPECT_NE(head.find("Content-Type: text/event-stream\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("Transfer-Encoding: chunked\r\n"), std::string::npos) << head;
+
+  // The open stream holds up nothing; requests without a session still work.
+  EXPECT_EQ(
+      call(R"({"id":2,"method":"resources/subscribe","params":{"uri":"velto://projects/p1"}})")
+          .body,
+      R"({"id":2,"jsonrpc":"2.0","result":{}})");
+  EXPECT_EQ(requests.exchange(post("/mcp", R"({"id":3,"method":"ping"})")).status, 200u);
+
+  // A change by hand, then one by an agent of this server.
+  server.agent.store(R"({"projects":[{"id":"p1","title":"Renamed","path":"/work/site"}]})");
+  const std::string first = stream.read_until_text("\n\n", std::chrono::seconds(5));
+  EXPECT_NE(
+      first.find(
+          R"(id: 1)"
+          "\n"
+          R"(data: {"jsonrpc":"2.0","method":"notifications/resources/updated","params":{"uri":"velto://projects/p1"}})"),
+      std::string::npos)
+      << first;
+  call(
+      R"({"id":4,"method":"tools/call","params":{"name":"update_project","arguments":{"projectId":"p1","title":"Again"}}})");
+  EXPECT_NE(stream.read_until_text("\n\n", std::chrono::seconds(5)).find("id: 2\n"),
+            std::string::npos);
+
+  // A second stream that lost the first event after 1 gets it again.
+  Client resumed(server.port());
+  resumed.send(get("/mcp", "Accept: text/event-stream\r\nLast-Event-ID: 1\r\n" + in_session));
+  const std::string replayed = resumed.read_until_text("id: 2\n", std::chrono::seconds(5));
+  EXPECT_NE(replayed.find("id: 2\n"), std::string::npos) << replayed;
+  EXPECT_EQ(replayed.find("id: 1\n"), std::string::npos) << replayed;
+
+  // Ending the session closes its streams and forgets it.
+  const Reply ended =
+      requests.exchange("DELETE /mcp HTTP/1.1\r\nHost: localhost\r\n" + in_session + "\r\n");
+  EXPECT_EQ(ended.status, 200u);
+  EXPECT_NE(stream.read_until_text("0\r\n\r\n", std::chrono::seconds(5)).find("0\r\n\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(stream.closed_by_server());
+  EXPECT_EQ(call(R"({"id":5,"method":"ping"})").status, 404u);
 }
 
 }  // namespace

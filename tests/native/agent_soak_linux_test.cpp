@@ -228,7 +228,7 @@ std::vector<HostileCase> hostile_cases(const Reference& reference) {
        Sending::kAtOnce, ExpectedAnswer{403, forbidden}, Ending::kServesTheNext},
       {"unknown path", testing::get("/nowhere"), Sending::kAtOnce, ExpectedAnswer{404, not_found},
        Ending::kServesTheNext},
-      {"unknown method", "DELETE /mcp HTTP/1.1\r\nHost: localhost\r\nContent-Length: 0\r\n\r\n",
+      {"unknown method", "PUT /mcp HTTP/1.1\r\nHost: localhost\r\nContent-Length: 0\r\n\r\n",
        Sending::kAtOnce, ExpectedAnswer{404, not_found}, Ending::kServesTheNext},
       {"a request a byte at a time", reference.tools_request, Sending::kByteByByte,
        ExpectedAnswer{200, reference.tools_body}, Ending::kServesTheNext},

@@ -44,7 +44,8 @@ TEST(AgentStdio, AnswersEachLineAsTheHttpEndpointAnswersItsBody) {
   };
   for (const LineCase& c : cases) {
     AgentFolder agent;
-    const std::optional<std::string> answer = mcp::answer_stdio_line(agent.host, c.line);
+    mcp::ResourceInterest interest;
+    const std::optional<std::string> answer = mcp::answer_stdio_line(agent.host, c.line, interest);
     if (c.answer == kNoAnswer) {
       EXPECT_FALSE(answer) << c.label << ": " << *answer;
     } else {

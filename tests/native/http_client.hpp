@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -71,6 +73,36 @@ class Client {
     return error == asio::error::eof || error == asio::error::connection_reset;
   }
 
+  // The raw bytes that arrive until `wanted` is among them or `limit` has passed, with what the
+  // reads before had left over: for streams that never end.
+  std::string read_until_text(std::string_view wanted, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::array<char, 4096> chunk;
+    while (pending_.find(wanted) == std::string::npos) {
+      const auto left = deadline - std::chrono::steady_clock::now();
+      if (left <= std::chrono::steady_clock::duration::zero()) break;
+      bool done = false;
+      beast::error_code error;
+      std::size_t size = 0;
+      socket_.async_read_some(asio::buffer(chunk), [&](beast::error_code e, std::size_t n) {
+        error = e;
+        size = n;
+        done = true;
+      });
+      io_.restart();
+      io_.run_for(std::chrono::duration_cast<std::chrono::milliseconds>(left));
+      if (!done) {
+        socket_.cancel();
+        io_.restart();
+        io_.run();
+        break;
+      }
+      if (error) break;
+      pending_.append(chunk.data(), size);
+    }
+    return std::exchange(pending_, std::string());
+  }
+
   std::string read_until_blank_line() {
     asio::streambuf data;
     const std::size_t size = asio::read_until(socket_, data, "\r\n\r\n");
@@ -82,6 +114,7 @@ class Client {
   asio::io_context io_;
   tcp::socket socket_;
   beast::flat_buffer buffer_;
+  std::string pending_;
 };
 
 inline std::string post(std::string_view target, std::string_view body,
