@@ -292,7 +292,8 @@ class Connection : public EventSink, public std::enable_shared_from_this<Connect
     if (closed_) return;
     outgoing_.clear();
     ending_ = true;
-    if (!writing_) finish_stream();
+    // Until the headers are out, their write finishes the stream when it completes.
+    if (!writing_ && stream_serializer_ && stream_serializer_->is_header_done()) finish_stream();
   }
 
   void write_next_event() {

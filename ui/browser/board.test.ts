@@ -333,8 +333,12 @@ describe("agent-server status", () => {
     const stdio = await dialog.getByTestId("mcp-stdio-config-json").innerText();
     expect(JSON.parse(stdio)).toEqual({ mcpServers: { velto: { command: "velto", args: ["mcp"] } } });
     expect(await dialog.innerText()).toContain("MCP address: localhost:52501");
+    for (const block of ["mcp-config-json", "mcp-stdio-config-json"]) {
+      const style = await dialog.getByTestId(block).evaluate((element) => getComputedStyle(element));
+      expect([style.maxHeight, style.overflowY]).toEqual(["288px", "auto"]);
+    }
     const clipboard = () => page.evaluate(() => navigator.clipboard.readText());
-    await dialog.getByRole("button", { name: "Copy stdio" }).click();
+    await dialog.getByRole("button", { name: "Copy Program (stdio)" }).click();
     await expect.poll(clipboard).toBe(stdio);
     await dialog.getByRole("button", { name: "Copy HTTP" }).click();
     await expect.poll(clipboard).toBe(http);

@@ -37,7 +37,7 @@ function ConfigBlock({ transport, text, testId }: { transport: string; text: str
       <div className="relative">
         <pre
           data-testid={testId}
-          className="overflow-auto rounded-xl bg-[#111214] py-3 pr-11 pl-4 font-mono text-xs leading-[1.125rem] text-[#e6e8eb] select-text"
+          className="max-h-72 overflow-auto rounded-xl bg-[#111214] py-3 pr-11 pl-4 font-mono text-xs leading-[1.125rem] text-[#e6e8eb] select-text"
         >
           {text}
         </pre>
@@ -66,8 +66,8 @@ export function McpConfigDialog({ open, onClose, status }: { open: boolean; onCl
       {status && !status.available ? (
         <p className="mt-2 text-xs leading-5 text-destructive">{status.error || t("mcpUnavailableHint")}</p>
       ) : null}
-      <ConfigBlock transport="HTTP" text={mcpConfigText(status)} testId="mcp-config-json" />
-      <ConfigBlock transport="stdio" text={stdioConfigText} testId="mcp-stdio-config-json" />
+      <ConfigBlock transport={t("mcpHttpHeading")} text={mcpConfigText(status)} testId="mcp-config-json" />
+      <ConfigBlock transport={t("mcpStdioHeading")} text={stdioConfigText} testId="mcp-stdio-config-json" />
     </AppDialog>
   );
 }
