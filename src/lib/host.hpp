@@ -33,6 +33,9 @@ inline constexpr std::string_view kConfigUpdatedEvent = "velto-config-updated";
 // revision of the file it wrote.
 inline constexpr std::string_view kAgentChangeEvent = "velto-agent-change";
 
+// Sent while a folder scan the page started runs: how many folders and repositories it has seen.
+inline constexpr std::string_view kDiscoverProgressEvent = "velto-discover-progress";
+
 // The application identifier that names the configuration folder.
 inline constexpr std::string_view kApplicationIdentifier = "com.velto.app";
 

@@ -5,12 +5,12 @@ namespace {
 
 using nlohmann::json;
 
-// The order agents see, which they may rely on: the project queries, the category tools, then
-// the project changes.
+// The order agents see, which they may rely on: the project queries, the category tools, the
+// project changes, then the repository queries.
 const std::vector<AgentTool>& tool_table() {
   static const std::vector<AgentTool> tools = [] {
     std::vector<AgentTool> all = project_reading_tools();
-    for (auto group : {category_tools(), project_changing_tools()}) {
+    for (auto group : {category_tools(), project_changing_tools(), repository_tools()}) {
       all.insert(all.end(), group.begin(), group.end());
     }
     return all;
@@ -41,6 +41,9 @@ json argument_schema(const ToolArgument& argument) {
     case ArgumentType::commands:
       schema["type"] = "array";
       schema["items"] = command_items();
+      break;
+    case ArgumentType::integer:
+      schema["type"] = "integer";
       break;
   }
   return schema;

@@ -23,10 +23,11 @@ using ChangingTool = ToolOutcome (*)(AppConfig document, Host& host,
                                      const nlohmann::json& arguments);
 
 // What an argument holds, as its schema tells agents.
-enum class ArgumentType { string, string_or_null, commands };
+enum class ArgumentType { string, string_or_null, commands, integer };
 inline constexpr ArgumentType kString = ArgumentType::string;
 inline constexpr ArgumentType kStringOrNull = ArgumentType::string_or_null;
 inline constexpr ArgumentType kCommands = ArgumentType::commands;
+inline constexpr ArgumentType kInteger = ArgumentType::integer;
 
 struct ToolArgument {
   std::string_view name;
@@ -68,10 +69,12 @@ struct AgentTool {
 inline const std::vector<std::string_view> kProjectChoice = {"projectId", "id", "projectName",
                                                              "name"};
 
-// The groups, each in the order agents see it (project_tools.cpp, category_tools.cpp).
+// The groups, each in the order agents see it (project_tools.cpp, category_tools.cpp,
+// repository_tools.cpp).
 std::vector<AgentTool> project_reading_tools();
 std::vector<AgentTool> category_tools();
 std::vector<AgentTool> project_changing_tools();
+std::vector<AgentTool> repository_tools();
 
 // The tool of that name (compared byte for byte), or null.
 const AgentTool* find_agent_tool(std::string_view name);

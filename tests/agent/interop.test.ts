@@ -67,7 +67,7 @@ test("a ping is answered with an empty result", async () => {
   assert.deepEqual(await client.ping(), {});
 });
 
-test("the eleven tools in catalogue order", async () => {
+test("the tools in catalogue order, the repository queries after the eleven", async () => {
   const { tools } = await client.listTools();
   assert.deepEqual(
     tools.map((tool) => tool.name),
@@ -83,6 +83,8 @@ test("the eleven tools in catalogue order", async () => {
       "create_project",
       "update_project",
       "delete_project",
+      "get_repository_state",
+      "discover_projects",
     ],
   );
   const create = tools.find((tool) => tool.name === "create_project");

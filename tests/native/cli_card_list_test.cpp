@@ -77,5 +77,20 @@ TEST(CardList, JsonIsTheStoredRecords) {
   EXPECT_NE(text.find("\n        \"name\": \"Dev\",\n"), std::string::npos);
 }
 
+TEST(CardList, JsonGivesRepositoriesTheirStateInTheSameLayout) {
+  const AppConfig config = small_document();
+  // The records are spliced by hand; with no card a repository, the text must be the file's.
+  EXPECT_EQ(card_json(config, {{"/nowhere", nlohmann::json{{"error", "x"}}}}), card_json(config));
+  const nlohmann::json state = {{"branch", "main"}, {"changed", 3}, {"ahead", nullptr}};
+  const std::string text = card_json(config, {{config.projects[1].path, state}});
+  const nlohmann::json cards = nlohmann::json::parse(text);
+  EXPECT_FALSE(cards[0].contains("repository"));
+  EXPECT_EQ(cards[1]["repository"], state);
+  EXPECT_EQ(cards[1]["title"], "tool\n\x1b[31mred");
+  EXPECT_NE(text.find("\n    \"repository\": {\n      \"ahead\": null,\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(card_json(AppConfig{}, {{"/x", state}}), card_json(AppConfig{}));
+}
+
 }  // namespace
 }  // namespace velto::cli

@@ -55,6 +55,9 @@ TEST_F(CommandTableTest, ListsTheCommandsWithTheirArguments) {
       {"run_in_terminal", {"terminal", "dir", "command"}},
       {"filter_dirs", {"paths"}},
       {"list_installed_font_families", {}},
+      {"discover_projects", {"folder", "depth", "scanId"}},
+      {"cancel_discovery", {"scanId"}},
+      {"repository_states", {"paths"}},
       {"get_mcp_status", {}},
       {"set_window_background_color", {"red", "green", "blue", "alpha"}},
   };

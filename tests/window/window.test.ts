@@ -677,6 +677,126 @@ describe("the settings dialog, used in the window", () => {
   });
 });
 
+describe("repositories, in the window", () => {
+  let repos: { app: string; holder: string; inHolder: string; plain: string; scanned: string };
+  // Repositories made with the real git, as a user's are; the window itself never runs git.
+  const git = (folder: string, ...args: string[]) =>
+    promisify(execFile)("git", ["-C", folder, "-c", "user.name=Test", "-c", "user.email=test@example.com", ...args], {
+      env: { ...process.env, GIT_CONFIG_NOSYSTEM: "1", HOME: lab.root },
+    });
+  const committed = async (folder: string) => {
+    await mkdir(folder, { recursive: true });
+    await git(folder, "init", "-q", "-b", "main");
+    await writeFile(path.join(folder, "README"), "hello\n");
+    await git(folder, "add", "-A");
+    await git(folder, "commit", "-q", "-m", "first");
+  };
+  const markOf = (title: string) =>
+    driver.executeScript<{ branch: string | null; changes: string | null; tooltip: string | null } | null>(
+      `const card = [...document.querySelectorAll("[data-project-id]")].find((node) => node.querySelector("h3")?.textContent === arguments[0]);
+       if (!card) return null;
+       const branch = card.querySelector("[data-testid=repository-branch]");
+       const changes = card.querySelector("[data-testid=repository-changes]");
+       return { branch: branch ? branch.textContent : null, changes: changes ? changes.textContent : null,
+                tooltip: changes ? changes.getAttribute("title") : null };`,
+      title,
+    );
+  const regainFocus = () => driver.executeScript("window.dispatchEvent(new Event('focus'))");
+
+  before(async () => {
+    const base = path.join(lab.root, "repositories");
+    repos = {
+      app: path.join(base, "app ü"),
+      holder: path.join(base, "holder"),
+      inHolder: path.join(base, "holder", "group", "lib"),
+      plain: path.join(base, "plain"),
+      scanned: base,
+    };
+    await committed(repos.app);
+    await committed(repos.inHolder);
+    await mkdir(repos.plain, { recursive: true });
+    await writeFile(
+      lab.configFile,
+      JSON.stringify({
+        projects: [{ id: "app", title: "App", path: repos.app, presets: [] }],
+        appearance: { themeColor: "blue", interfaceFont: "geist", colorMode: "light", language: "en-US" },
+      }),
+    );
+    await driver.navigate().refresh();
+    await waitForText(driver, "App");
+  });
+
+  test("a card shows its branch, and its changes mark appears and clears after a commit", async () => {
+    await waitFor("the branch on the card", async () => ((await markOf("App"))?.branch === "main" ? true : undefined));
+    assert.equal((await markOf("App"))?.changes, null);
+    await writeFile(path.join(repos.app, "README"), "changed\n");
+    await writeFile(path.join(repos.app, "new file.txt"), "new\n");
+    await regainFocus();
+    await waitFor("the changes mark", async () => ((await markOf("App"))?.changes === "2" ? true : undefined));
+    assert.equal((await markOf("App"))?.tooltip, "2 uncommitted changes");
+    await git(repos.app, "add", "-A");
+    await git(repos.app, "commit", "-q", "-m", "second");
+    await regainFocus();
+    await waitFor("the mark to clear", async () => ((await markOf("App"))?.changes === null ? true : undefined));
+  });
+
+  test("discover_projects answers from a worker, tells its progress under its scan id and can be cancelled", async () => {
+    const found = await inPage(
+      driver,
+      `const events = [];
+       const stop = window.__VELTO__.listen("velto-discover-progress", (payload) => events.push(payload));
+       const answer = await window.__VELTO__.invoke("discover_projects", { folder: args[0], scanId: "window-scan" });
+       await new Promise((resolve) => setTimeout(resolve, 200));
+       stop();
+       return { answer, last: events.at(-1) };`,
+      repos.scanned,
+    );
+    assert.ok(found.ok, JSON.stringify(found));
+    const { answer, last } = found.value as {
+      answer: { repositories: { path: string; name: string; branch: string | null }[]; truncated: boolean };
+      last: { scanId: string; repositories: number };
+    };
+    assert.deepEqual(answer, {
+      repositories: [
+        { path: repos.app, name: "app ü", branch: "main" },
+        { path: repos.inHolder, name: "lib", branch: "main" },
+      ],
+      truncated: false,
+    });
+    assert.equal(last.scanId, "window-scan");
+    assert.equal(last.repositories, 2);
+
+    // A cancel that arrives before its scan starts still ends it.
+    assert.deepEqual(await invoke(driver, "cancel_discovery", { scanId: "early" }), { ok: true, value: null });
+    assert.deepEqual(await invoke(driver, "discover_projects", { folder: repos.scanned, scanId: "early" }), {
+      ok: true,
+      value: { repositories: [], truncated: true },
+    });
+  });
+
+  test("a drop adds plain folders at once and lists the repositories inside the others to add", async () => {
+    const rect = await driver.manage().window().getRect();
+    await promisify(execFile)(
+      dragSourceBinary,
+      [String(rect.x + 700), String(rect.y + 430), repos.holder, repos.plain],
+      { env: lab.env },
+    );
+    await waitForText(driver, "Imported 1 projects");
+    await waitForText(driver, "group/lib");
+    await press(By.xpath("//button[normalize-space()='Add 1 projects']"));
+    await waitForText(driver, "Added 1 projects");
+    const stored = JSON.parse(await readFile(lab.configFile, "utf8")) as { projects: { title: string; path: string }[] };
+    assert.deepEqual(
+      stored.projects.map(({ title, path: folder }) => ({ title, folder })),
+      [
+        { title: "App", folder: repos.app },
+        { title: "plain", folder: repos.plain },
+        { title: "lib", folder: repos.inHolder },
+      ],
+    );
+  });
+});
+
 describe("a window whose agent port is taken", () => {
   let busy: Server;
   let blockedLab: WindowLab;

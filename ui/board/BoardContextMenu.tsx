@@ -1,4 +1,4 @@
-import { FolderPlus, PencilLine, Trash2 } from "lucide-react";
+import { FolderPlus, FolderSearch, PencilLine, Trash2 } from "lucide-react";
 import { useEffect } from "react";
 import { menuItem, menuPanel } from "../components/buttons";
 import { useTranslator } from "../i18n/useTranslator";
@@ -11,12 +11,13 @@ interface BoardContextMenuProps {
   menu: BoardMenuRequest;
   onClose(): void;
   onNewCategory(): void;
+  onAddFromFolder(): void;
   onRename(categoryId: string): void;
   onDelete(categoryId: string): void;
 }
 
 /** The sidebar's right-click menu, with its top-left corner at the pointer. */
-export function BoardContextMenu({ menu, onClose, onNewCategory, onRename, onDelete }: BoardContextMenuProps) {
+export function BoardContextMenu({ menu, onClose, onNewCategory, onAddFromFolder, onRename, onDelete }: BoardContextMenuProps) {
   const { t } = useTranslator();
   useEffect(() => {
     const close = () => onClose();
@@ -47,10 +48,16 @@ export function BoardContextMenu({ menu, onClose, onNewCategory, onRename, onDel
       }}
     >
       {menu.type === "blank" ? (
-        <button type="button" role="menuitem" className={`${menuItem} w-full`} onClick={item(onNewCategory)}>
-          <FolderPlus aria-hidden />
-          {t("newCategory")}
-        </button>
+        <>
+          <button type="button" role="menuitem" className={`${menuItem} w-full`} onClick={item(onNewCategory)}>
+            <FolderPlus aria-hidden />
+            {t("newCategory")}
+          </button>
+          <button type="button" role="menuitem" className={`${menuItem} w-full`} onClick={item(onAddFromFolder)}>
+            <FolderSearch aria-hidden />
+            {t("addFromFolder")}
+          </button>
+        </>
       ) : (
         <>
           <button type="button" role="menuitem" className={`${menuItem} w-full`} onClick={item(() => onRename(menu.categoryId))}>

@@ -11,7 +11,7 @@ import {
 } from "@dnd-kit/core";
 import type { ReactNode } from "react";
 import { useApp } from "../state/appContext";
-import type { AppConfig, Project } from "../state/types";
+import type { AppConfig, Project, RepositoryState } from "../state/types";
 import { boardCollisionRule } from "./boardCollisionRule";
 import type { ViewMode } from "./boardModel";
 import { moveProjectToCategory, reorderCategories, reorderVisibleProjects } from "./boardOperations";
@@ -31,6 +31,7 @@ interface BoardDragContextProps {
   visible: Project[];
   /** Folders that are not existing folders, so the dragged card keeps its mark. */
   missingFolders: ReadonlySet<string>;
+  repositoryStates: ReadonlyMap<string, RepositoryState>;
   viewMode: ViewMode;
   draggedProjectId: string | null;
   onDraggedProject(projectId: string | null): void;
@@ -39,7 +40,7 @@ interface BoardDragContextProps {
 
 /** One drag context over sidebar and content; every result is stored silently. */
 export function BoardDragContext(props: BoardDragContextProps) {
-  const { visible, missingFolders, viewMode, draggedProjectId, onDraggedProject, children } = props;
+  const { visible, missingFolders, repositoryStates, viewMode, draggedProjectId, onDraggedProject, children } = props;
   const { config, updateConfig } = useApp();
   const sensors = useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: dragActivationDistance } }),
@@ -82,7 +83,10 @@ export function BoardDragContext(props: BoardDragContextProps) {
       <DragOverlay dropAnimation={dropAnimation} zIndex={60}>
         {dragged ? (
           <div className="velto-drag-preview pointer-events-none" data-testid="drag-preview">
-            <ProjectCard project={dragged} folderMissing={missingFolders.has(dragged.path)} mode={viewMode} />
+            <ProjectCard project={dragged} folderMissing={missingFolders.has(dragged.path)}
+              repository={repositoryStates.get(dragged.path)}
+              mode={viewMode}
+            />
           </div>
         ) : null}
       </DragOverlay>

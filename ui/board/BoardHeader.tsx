@@ -1,4 +1,4 @@
-import { FolderOpen, LayoutGrid, List, Moon, Plus, Search, Settings, Sun } from "lucide-react";
+import { FolderOpen, FolderSearch, LayoutGrid, List, Moon, Plus, Search, Settings, Sun } from "lucide-react";
 import { iconButton, primaryButton } from "../components/buttons";
 import { useTranslator } from "../i18n/useTranslator";
 import { useApp } from "../state/appContext";
@@ -45,7 +45,7 @@ function ViewSwitch({ viewMode, onViewMode }: Pick<BoardHeaderProps, "viewMode" 
 export function BoardHeader({ selection, title, search, onSearch, viewMode, onViewMode }: BoardHeaderProps) {
   const { config, updateConfig } = useApp();
   const { t } = useTranslator();
-  const { openProjectEditor, openSettings } = useBoardActions();
+  const { openProjectEditor, openSettings, findProjectsInFolder } = useBoardActions();
   const dark = config.appearance.colorMode === "dark";
   const toggleLabel = dark ? t("switchToLight") : t("switchToDark");
   const TitleIcon = selection === allEntry ? LayoutGrid : FolderOpen;
@@ -59,6 +59,15 @@ export function BoardHeader({ selection, title, search, onSearch, viewMode, onVi
         <button type="button" className={primaryButton} onClick={() => openProjectEditor(null)}>
           <Plus className="size-4" aria-hidden />
           {t("newProject")}
+        </button>
+        <button
+          type="button"
+          className={iconButton}
+          aria-label={t("addFromFolder")}
+          title={t("addFromFolder")}
+          onClick={findProjectsInFolder}
+        >
+          <FolderSearch className="size-4" aria-hidden />
         </button>
         <button
           type="button"

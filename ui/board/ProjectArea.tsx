@@ -1,9 +1,9 @@
 import { rectSortingStrategy, SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
-import { FolderPlus, Plus, SearchX } from "lucide-react";
+import { FolderPlus, FolderSearch, Plus, SearchX } from "lucide-react";
 import { memo, useMemo, useRef, useState } from "react";
-import { primaryButton } from "../components/buttons";
+import { primaryButton, secondaryButton } from "../components/buttons";
 import { useTranslator } from "../i18n/useTranslator";
-import type { Project } from "../state/types";
+import type { Project, RepositoryState } from "../state/types";
 import { useBoardActions } from "./boardActions";
 import type { ViewMode } from "./boardModel";
 import { listColumns } from "./ProjectCard";
@@ -13,7 +13,7 @@ import { itemPlacement, listHeight, renderedIndices, type RowLayout } from "./vi
 
 export function EmptyBoard() {
   const { t } = useTranslator();
-  const { openProjectEditor } = useBoardActions();
+  const { openProjectEditor, findProjectsInFolder } = useBoardActions();
   return (
     <div
       data-testid="empty-board"
@@ -24,10 +24,16 @@ export function EmptyBoard() {
       </div>
       <h2 className="text-base font-semibold">{t("noProjects")}</h2>
       <p className="mt-1.5 max-w-sm text-sm leading-6 text-muted-foreground">{t("noProjectsHint")}</p>
-      <button type="button" className={`${primaryButton} mt-6`} onClick={() => openProjectEditor(null)}>
-        <Plus className="size-4" aria-hidden />
-        {t("createFirstProject")}
-      </button>
+      <div className="mt-6 flex flex-wrap items-center justify-center gap-2">
+        <button type="button" className={primaryButton} onClick={() => openProjectEditor(null)}>
+          <Plus className="size-4" aria-hidden />
+          {t("createFirstProject")}
+        </button>
+        <button type="button" className={secondaryButton} onClick={findProjectsInFolder}>
+          <FolderSearch className="size-4" aria-hidden />
+          {t("findProjectsInFolder")}
+        </button>
+      </div>
     </div>
   );
 }
@@ -67,6 +73,7 @@ interface ProjectAreaProps {
   projects: Project[];
   /** Folders of projects that are not existing folders; their cards carry a mark. */
   missingFolders: ReadonlySet<string>;
+  repositoryStates: ReadonlyMap<string, RepositoryState>;
   mode: ViewMode;
   searching: boolean;
   /** The board's scrolling content area, whose view decides which cards are drawn. */
@@ -86,7 +93,7 @@ export const ProjectArea = memo(function ProjectArea({ mode, searching, ...shown
   );
 });
 
-type GridProps = Pick<ProjectAreaProps, "projects" | "missingFolders" | "scroller" | "draggedProjectId">;
+type GridProps = Pick<ProjectAreaProps, "projects" | "missingFolders" | "repositoryStates" | "scroller" | "draggedProjectId">;
 
 function ProjectGrid(props: GridProps) {
   return <VisibleProjectRows {...props} mode="card" columns={useGridColumns()} />;
@@ -109,7 +116,7 @@ interface VisibleProjectRowsProps extends GridProps {
  * the whole list's height. The dragged card and the card holding the focus stay drawn wherever
  * the view goes: dragging scrolls the area, and focus must not drop to the page.
  */
-function VisibleProjectRows({ projects, missingFolders, mode, columns, scroller, draggedProjectId }: VisibleProjectRowsProps) {
+function VisibleProjectRows({ projects, missingFolders, repositoryStates, mode, columns, scroller, draggedProjectId }: VisibleProjectRowsProps) {
   const listRef = useRef<HTMLDivElement>(null);
   const [focusedProjectId, setFocusedProjectId] = useState<string | null>(null);
   const ids = useMemo(() => projects.map((project) => project.id), [projects]);
@@ -126,6 +133,7 @@ function VisibleProjectRows({ projects, missingFolders, mode, columns, scroller,
         key={project.id}
         project={project}
         folderMissing={missingFolders.has(project.path)}
+        repository={repositoryStates.get(project.path)}
         mode={mode}
         index={index}
         count={projects.length}

@@ -6,13 +6,18 @@ import { BoardActionsContext } from "./boardActions";
 import { BoardContextMenu, type BoardMenuRequest } from "./BoardContextMenu";
 import { BoardDragContext } from "./BoardDragContext";
 import { BoardHeader } from "./BoardHeader";
-import { allEntry, headerTitle, visibleProjects, type BoardSelection, type ViewMode } from "./boardModel";
+import { allEntry, headerTitle, selectedCategoryId, visibleProjects, type BoardSelection, type ViewMode } from "./boardModel";
 import { CategoryDeleteDialog, CategoryNameDialog, type CategoryNameRequest } from "./CategoryDialogs";
 import { ProjectArea } from "./ProjectArea";
 import { Sidebar } from "./Sidebar";
 import { useBoardActionHandlers } from "./useBoardActionHandlers";
 import { useFolderDropImporter } from "./useFolderDropImporter";
 import { useMissingFolders } from "./useMissingFolders";
+import { useRepositoryStates } from "./useRepositoryStates";
+import { toast } from "../components/toast";
+import type { FolderScan } from "../dialogs/DiscoveryDialog";
+import { openDialog } from "../shell";
+import { errorText } from "../state/errors";
 
 /** The whole main window: sidebar, header and the selected entry's projects. */
 // The editor's code (its form, icon picker and colour picker) is a chunk of its own, fetched
@@ -20,6 +25,14 @@ import { useMissingFolders } from "./useMissingFolders";
 const ProjectEditorDialog = lazy(() => import("../dialogs/ProjectEditorDialog"));
 // Likewise the settings dialog, with its tabs.
 const SettingsDialog = lazy(() => import("../dialogs/settings/SettingsDialog"));
+// And the add-from-folder dialog.
+const DiscoveryDialog = lazy(() => import("../dialogs/DiscoveryDialog"));
+
+/** Folders to scan for repositories, or scans a folder drop has made already. */
+interface DiscoveryRequest {
+  folders: string[];
+  scans?: FolderScan[];
+}
 
 /** The project editor is open on a project, or for a new one when `project` is null. */
 interface ProjectEditorRequest {
@@ -44,9 +57,26 @@ export function ProjectBoard() {
   const [content, setContent] = useState<HTMLDivElement | null>(null);
   const openProjectEditor = useCallback((project: Project | null) => setEditor({ project }), []);
   const openSettings = useCallback(() => setSettingsOpen(true), []);
-  const actions = useBoardActionHandlers(openProjectEditor, openSettings);
-  useFolderDropImporter(selection, translator);
+  const [discovery, setDiscovery] = useState<DiscoveryRequest | null>(null);
+  const findProjectsInFolder = useCallback(() => {
+    void (async () => {
+      try {
+        const folder = await openDialog({ directory: true, startFolder: "~", title: translator.t("chooseScanFolder") });
+        if (folder !== null) setDiscovery({ folders: [folder] });
+      } catch (error) {
+        toast.error(translator.t("discoverFailed", { error: errorText(error) }));
+      }
+    })();
+  }, [translator]);
+  const chooseRepositories = useCallback(
+    (scans: FolderScan[]) => setDiscovery({ folders: scans.map((scan) => scan.folder), scans }),
+    [],
+  );
+  const actions = useBoardActionHandlers(openProjectEditor, openSettings, findProjectsInFolder);
+  useFolderDropImporter(selection, translator, chooseRepositories);
   const missingFolders = useMissingFolders(config.projects, loadCount);
+  const repositoryStates = useRepositoryStates(config.projects);
+  const closeDiscovery = useCallback(() => setDiscovery(null), []);
 
   const visible = useMemo(() => visibleProjects(config.projects, selection, search), [config.projects, selection, search]);
   const closeMenu = useCallback(() => setMenu(null), []);
@@ -63,6 +93,7 @@ export function ProjectBoard() {
       <BoardDragContext
         visible={visible}
         missingFolders={missingFolders}
+        repositoryStates={repositoryStates}
         viewMode={viewMode}
         draggedProjectId={draggedProjectId}
         onDraggedProject={setDraggedProjectId}
@@ -82,6 +113,7 @@ export function ProjectBoard() {
               <ProjectArea
                 projects={visible}
                 missingFolders={missingFolders}
+                repositoryStates={repositoryStates}
                 mode={viewMode}
                 searching={search !== ""}
                 scroller={content}
@@ -96,6 +128,7 @@ export function ProjectBoard() {
           menu={menu}
           onClose={closeMenu}
           onNewCategory={() => setNameDialog({ type: "create", name: t("categoryDefaultName", { count: config.categories.length + 1 }) })}
+          onAddFromFolder={findProjectsInFolder}
           onRename={renameCategory}
           onDelete={setDeleteCategoryId}
         />
@@ -111,6 +144,16 @@ export function ProjectBoard() {
       {editor && (
         <Suspense fallback={null}>
           <ProjectEditorDialog project={editor.project} onClose={closeEditor} />
+        </Suspense>
+      )}
+      {discovery && (
+        <Suspense fallback={null}>
+          <DiscoveryDialog
+            folders={discovery.folders}
+            scans={discovery.scans}
+            categoryId={selectedCategoryId(selection)}
+            onClose={closeDiscovery}
+          />
         </Suspense>
       )}
       {settingsOpen && (

@@ -1,13 +1,14 @@
-import { Code, Folder, SlidersHorizontal, TriangleAlert } from "lucide-react";
+import { ArrowDown, ArrowUp, Code, Folder, GitBranch, GitCommitHorizontal, SlidersHorizontal, TriangleAlert } from "lucide-react";
 import { memo } from "react";
 import { ghostIconButton, iconButton } from "../components/buttons";
 import { useTranslator } from "../i18n/useTranslator";
-import type { Project } from "../state/types";
+import type { Project, RepositoryState } from "../state/types";
 import { useBoardActions } from "./boardActions";
 import { shortenHomePath, type ViewMode } from "./boardModel";
 import { LaunchButton } from "./LaunchButton";
 import { ProjectActionsMenu } from "./ProjectActionsMenu";
 import { ProjectIconTile } from "./ProjectIconTile";
+import { changesLabel } from "./repositoryStates";
 
 /** Grid and list share these column widths so rows line up under the header. */
 export const listColumns = "grid grid-cols-[1.7fr_1.25fr_156px_32px] items-center gap-x-4";
@@ -37,13 +38,56 @@ function FolderMissingMark() {
   );
 }
 
+/** A repository's branch (or commit), its uncommitted changes and its distance to upstream. */
+function RepositoryMark({ state }: { state: RepositoryState }) {
+  const { t } = useTranslator();
+  const branchLabel =
+    state.branch === null ? null : state.detached ? t("repoDetached", { commit: state.branch }) : t("repoBranch", { branch: state.branch });
+  const BranchIcon = state.detached ? GitCommitHorizontal : GitBranch;
+  const changes = state.changed > 0 || state.changedCapped;
+  const changesText = t(state.changedCapped ? "repoChangesCapped" : "repoChanges", { count: state.changed });
+  const distance = (count: number | null, key: "repoAhead" | "repoBehind", Icon: typeof ArrowUp) =>
+    count !== null && count > 0 ? (
+      <span role="img" aria-label={t(key, { count })} title={t(key, { count })} className="inline-flex shrink-0 items-center tabular-nums">
+        <Icon className="size-3" aria-hidden />
+        {count}
+      </span>
+    ) : null;
+  return (
+    <span data-testid="repository-mark" className="inline-flex min-w-0 items-center gap-1.5 text-xs leading-5 text-muted-foreground">
+      {branchLabel !== null && (
+        <span data-testid="repository-branch" title={branchLabel} className="inline-flex min-w-0 shrink items-center gap-1">
+          <BranchIcon className="size-3.5 shrink-0" aria-hidden />
+          <span className="max-w-[8rem] truncate font-medium text-foreground/80">{state.branch}</span>
+        </span>
+      )}
+      {changes && (
+        <span
+          data-testid="repository-changes"
+          role="img"
+          aria-label={changesText}
+          title={changesText}
+          className="inline-flex shrink-0 items-center gap-1 rounded-full bg-amber-500/12 px-1.5 font-medium text-amber-700 tabular-nums dark:bg-amber-400/15 dark:text-amber-300"
+        >
+          <span className="size-1.5 rounded-full bg-current" aria-hidden />
+          {changesLabel(state)}
+        </span>
+      )}
+      {distance(state.ahead, "repoAhead", ArrowUp)}
+      {distance(state.behind, "repoBehind", ArrowDown)}
+    </span>
+  );
+}
+
 interface ProjectBodyProps {
   project: Project;
   /** Whether the desktop shell answered that the project's folder is not an existing folder. */
   folderMissing: boolean;
+  /** The folder's Git state when it is a repository the shell could read. */
+  repository?: RepositoryState | undefined;
 }
 
-function ProjectCardBody({ project, folderMissing }: ProjectBodyProps) {
+function ProjectCardBody({ project, folderMissing, repository }: ProjectBodyProps) {
   const { t } = useTranslator();
   const actions = useBoardActions();
   return (
@@ -55,9 +99,12 @@ function ProjectCardBody({ project, folderMissing }: ProjectBodyProps) {
             <h3 className="truncate text-[0.9375rem] leading-6 font-semibold tracking-[-0.01em]">{project.title}</h3>
             {folderMissing && <FolderMissingMark />}
           </div>
-          <p className="truncate text-xs leading-5 text-muted-foreground" title={project.path}>
-            {shortenHomePath(project.path)}
-          </p>
+          <div className="flex min-w-0 items-center gap-2">
+            <p className="min-w-[35%] truncate text-xs leading-5 text-muted-foreground" title={project.path}>
+              {shortenHomePath(project.path)}
+            </p>
+            {repository && <RepositoryMark state={repository} />}
+          </div>
         </div>
         <div className="-mt-1 -mr-2">
           <ProjectActionsMenu project={project} withEdit />
@@ -91,7 +138,7 @@ function ProjectCardBody({ project, folderMissing }: ProjectBodyProps) {
   );
 }
 
-function ProjectRowBody({ project, folderMissing }: ProjectBodyProps) {
+function ProjectRowBody({ project, folderMissing, repository }: ProjectBodyProps) {
   const { t } = useTranslator();
   const actions = useBoardActions();
   return (
@@ -106,15 +153,18 @@ function ProjectRowBody({ project, folderMissing }: ProjectBodyProps) {
           <Description project={project} lines={1} />
         </div>
       </div>
-      <button
-        type="button"
-        title={project.path}
-        onClick={() => actions.revealProjectFolder(project)}
-        className="flex h-8 min-w-0 items-center gap-2 justify-self-start rounded-md px-2 -ml-2 text-[0.8125rem] text-muted-foreground transition-colors hover:bg-black/[0.05] hover:text-foreground dark:hover:bg-white/[0.08] max-w-full"
-      >
-        <Folder className="size-4 shrink-0" aria-hidden />
-        <span className="truncate">{shortenHomePath(project.path)}</span>
-      </button>
+      <div className="flex min-w-0 items-center gap-2">
+        <button
+          type="button"
+          title={project.path}
+          onClick={() => actions.revealProjectFolder(project)}
+          className="flex h-8 min-w-0 items-center gap-2 justify-self-start rounded-md px-2 -ml-2 text-[0.8125rem] text-muted-foreground transition-colors hover:bg-black/[0.05] hover:text-foreground dark:hover:bg-white/[0.08] max-w-full"
+        >
+          <Folder className="size-4 shrink-0" aria-hidden />
+          <span className="truncate">{shortenHomePath(project.path)}</span>
+        </button>
+        {repository && <RepositoryMark state={repository} />}
+      </div>
       <div className="flex min-w-0 items-center gap-1.5">
         <LaunchButton project={project} size="list" />
         <button

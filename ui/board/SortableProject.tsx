@@ -1,7 +1,7 @@
 import { useSortable } from "@dnd-kit/sortable";
 import { memo, type CSSProperties } from "react";
 import { CSS } from "@dnd-kit/utilities";
-import type { Project } from "../state/types";
+import type { Project, RepositoryState } from "../state/types";
 import type { ViewMode } from "./boardModel";
 import type { BoardDragData } from "./dragIds";
 import { cardFrame, ProjectBody, rowFrame } from "./ProjectCard";
@@ -9,6 +9,7 @@ import { cardFrame, ProjectBody, rowFrame } from "./ProjectCard";
 interface SortableProjectProps {
   project: Project;
   folderMissing: boolean;
+  repository: RepositoryState | undefined;
   mode: ViewMode;
   /** Place among the shown projects, and their number. */
   index: number;
@@ -35,7 +36,7 @@ function columnLeft(column: number, columns: number, gap: number): string {
  * It sits at its place in the list by index, so any subset of the list can be drawn alone.
  */
 export const SortableProject = memo(function SortableProject(props: SortableProjectProps) {
-  const { project, folderMissing, mode, index, count, top, column, columns, gap, onFocusProject } = props;
+  const { project, folderMissing, repository, mode, index, count, top, column, columns, gap, onFocusProject } = props;
   const data: BoardDragData = { type: "project", projectId: project.id };
   const { setNodeRef, attributes, listeners, transform, transition, isDragging } = useSortable({ id: project.id, data });
   const style: CSSProperties = {
@@ -63,7 +64,7 @@ export const SortableProject = memo(function SortableProject(props: SortableProj
       data-project-id={project.id}
       className={`${frame} active:cursor-grabbing ${isDragging ? "z-10" : ""}`}
     >
-      <ProjectBody project={project} folderMissing={folderMissing} mode={mode} />
+      <ProjectBody project={project} folderMissing={folderMissing} repository={repository} mode={mode} />
     </div>
   );
 });

@@ -10,6 +10,8 @@ export interface BoardActions {
   /** Opens the project editor on a project, or for a new one with null. */
   openProjectEditor(project: Project | null): void;
   openSettings(): void;
+  /** Asks for a folder (starting at the home folder) and lists the repositories under it to add. */
+  findProjectsInFolder(): void;
   /**
    * Runs the preset of `presetId`, or the project's default preset without one; a preset that is
    * missing or has a blank command is reported, not run.

@@ -5,6 +5,7 @@ import { toast } from "../components/toast";
 import { translate, type TranslationKey, type TranslationParams } from "../i18n/translate";
 import { openUrl, revealItemInDir, writeClipboardText } from "../shell";
 import { openFolderInEditor, runInTerminal } from "../state/commands";
+import { requestRepositoryRefresh } from "./repositoryStates";
 import { errorText } from "../state/errors";
 import type { AppConfig, EditorPreset, LaunchPreset, Project } from "../state/types";
 
@@ -54,6 +55,7 @@ export function createCardActions(currentConfig: () => AppConfig): CardActions {
       try {
         await runInTerminal(currentConfig().terminal, project.path, preset.command);
         toast.success(text("launched", { name: preset.name }));
+        requestRepositoryRefresh();
       } catch (error) {
         failed("launchFailed", error);
       }
@@ -68,6 +70,7 @@ export function createCardActions(currentConfig: () => AppConfig): CardActions {
       try {
         await openFolderInEditor(editor.command, editor.args, project.path);
         toast.success(text("opened", { name: editor.name }));
+        requestRepositoryRefresh();
       } catch (error) {
         failed("openFailed", error);
       }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Project } from "../state/types";
-import { planFolderDrop, projectForFolder } from "./folderDrop";
+import { splitFolderDrop, planFolderDrop, projectForFolder } from "./folderDrop";
 
 const existing = [{ path: "/home/ada/site" }] as Project[];
 
@@ -35,5 +35,22 @@ describe("projectForFolder", () => {
     expect(made.defaultPresetId).toBe(made.presets[0]!.id);
     expect(made).not.toHaveProperty("editorId");
     expect(projectForFolder({ name: "a", path: "/a" }, undefined)).not.toHaveProperty("categoryId");
+  });
+});
+
+describe("splitFolderDrop", () => {
+  const folder = (path: string) => ({ path, name: path.split("/").pop()! });
+  const repository = (path: string) => ({ path, name: path.split("/").pop()!, branch: "main" });
+
+  it("adds repositories, folders without any and folders it could not scan at once; lists the repositories inside the others", () => {
+    const holder = { repositories: [repository("/d/holder/a"), repository("/d/holder/b")], truncated: false };
+    const { addNow, choose } = splitFolderDrop([
+      { folder: folder("/d/repo/"), discovery: { repositories: [repository("/d/repo")], truncated: false } },
+      { folder: folder("/d/plain"), discovery: { repositories: [], truncated: false } },
+      { folder: folder("/d/holder"), discovery: holder },
+      { folder: folder("/d/unreadable"), discovery: null },
+    ]);
+    expect(addNow.map((entry) => entry.path)).toEqual(["/d/repo/", "/d/plain", "/d/unreadable"]);
+    expect(choose).toEqual([{ folder: folder("/d/holder"), discovery: holder }]);
   });
 });

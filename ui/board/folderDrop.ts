@@ -1,5 +1,5 @@
 import { createStartPreset } from "../state/defaults";
-import type { FolderEntry, Project } from "../state/types";
+import type { Discovery, FolderEntry, Project } from "../state/types";
 
 export type FolderDropPlan =
   | { kind: "noFolders" }
@@ -29,4 +29,37 @@ export function projectForFolder(folder: FolderEntry, categoryId: string | undef
   };
   if (categoryId !== undefined) project.categoryId = categoryId;
   return project;
+}
+
+/** A dropped folder with what a scan of it found, or null when it could not be scanned. */
+export interface ScannedDrop {
+  folder: FolderEntry;
+  discovery: Discovery | null;
+}
+
+/**
+ * Dropped folders split by kind: those that are themselves a repository, or hold none, are added
+ * at once as any dropped folder is; those that hold repositories without being one go to the
+ * add-from-folder dialog with what their scan found.
+ */
+export function splitFolderDrop(drops: readonly ScannedDrop[]): {
+  addNow: FolderEntry[];
+  choose: { folder: FolderEntry; discovery: Discovery }[];
+} {
+  const addNow: FolderEntry[] = [];
+  const choose: { folder: FolderEntry; discovery: Discovery }[] = [];
+  for (const { folder, discovery } of drops) {
+    const holdsOthers =
+      discovery !== null &&
+      discovery.repositories.length > 0 &&
+      !discovery.repositories.some((repository) => sameFolder(repository.path, folder.path));
+    if (holdsOthers) choose.push({ folder, discovery });
+    else addNow.push(folder);
+  }
+  return { addNow, choose };
+}
+
+// The scan answers with the path made absolute and without a trailing separator.
+function sameFolder(scanned: string, dropped: string): boolean {
+  return scanned === dropped.replace(/(?<=.)[\\/]+$/, "");
 }

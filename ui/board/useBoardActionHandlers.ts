@@ -12,6 +12,7 @@ import { createCardActions } from "./cardActions";
 export function useBoardActionHandlers(
   openProjectEditor: BoardActions["openProjectEditor"],
   openSettings: BoardActions["openSettings"],
+  findProjectsInFolder: BoardActions["findProjectsInFolder"],
 ): BoardActions {
   const { config } = useApp();
   const configRef = useRef(config);
@@ -19,7 +20,7 @@ export function useBoardActionHandlers(
     configRef.current = config;
   }, [config]);
   return useMemo(
-    () => ({ openProjectEditor, openSettings, ...createCardActions(() => configRef.current) }),
-    [openProjectEditor, openSettings],
+    () => ({ openProjectEditor, openSettings, findProjectsInFolder, ...createCardActions(() => configRef.current) }),
+    [openProjectEditor, openSettings, findProjectsInFolder],
   );
 }

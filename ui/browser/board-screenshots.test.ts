@@ -31,9 +31,26 @@ const scenes = [
 // Every project folder exists but that of "Payments API", which shows the missing-folder mark.
 const folders = boardDocument().projects.map((project) => project.path).filter((path) => path !== "/home/ada/work/payments-api");
 
+// A few cards are repositories: clean, with changes, detached, ahead and behind, a long branch.
+const state = (branch: string, changed: number, more: Record<string, unknown> = {}) => ({
+  branch, detached: false, changed, changedCapped: false, ahead: null, behind: null, ...more,
+});
+const repositoryStates = {
+  "/Users/ada/code/website": state("main", 0, { ahead: 0, behind: 0 }),
+  "/home/ada/work/design-system": state("feature/tokens-for-the-new-colour-scales", 12, { ahead: 3, behind: 1 }),
+  "/home/ada/work/mobile": state("9f3c2ab", 1, { detached: true }),
+  "/srv/pipelines/nightly": state("main", 1000, { changedCapped: true }),
+};
+const repositories = [
+  { path: "/home/ada/work/payments-api", name: "payments-api", branch: "main" },
+  { path: "/home/ada/work/search", name: "search", branch: "develop" },
+  { path: "/home/ada/work/libs/parser", name: "parser", branch: null },
+  { path: "/home/ada/work/libs/a-very-long-repository-name-for-layout", name: "a-very-long-repository-name-for-layout", branch: "release/2026-12" },
+];
+
 describe("board screenshots", () => {
   it.each(scenes)("%s", async (name, overrides, view) => {
-    const session = await harness.open({ shell: { config: boardDocument(overrides), folders } });
+    const session = await harness.open({ shell: { config: boardDocument(overrides), folders, repositoryStates } });
     const { page, context } = session;
     for (const [size, viewport] of sizes) {
       await page.setViewportSize(viewport);
@@ -43,6 +60,26 @@ describe("board screenshots", () => {
       await page.waitForTimeout(300);
       await page.screenshot({ path: resolve(folder, `${name}-${size}.png`) });
     }
+    await context.close();
+  });
+
+  it.each([
+    ["light", "en-US"],
+    ["dark", "zh-CN"],
+  ])("the add-from-folder dialog (%s, %s)", async (colorMode, language) => {
+    const session = await harness.open({
+      shell: {
+        config: boardDocument({ appearance: { colorMode, language, themeColor: "blue" } }),
+        repositories,
+        dialogAnswers: ["/home/ada/work"],
+      },
+    });
+    const { page, context } = session;
+    await page.setViewportSize({ width: 960, height: 580 });
+    await page.getByRole("button", { name: /Add from folder|从文件夹添加/ }).click();
+    await page.getByTestId("discovery-item").first().waitFor();
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: resolve(folder, `discovery-dialog-${colorMode}-${language}-small.png`) });
     await context.close();
   });
 

@@ -83,6 +83,11 @@ export interface OpenDialogOptions {
   filters?: DialogFilter[];
   /** The dialog's title; the system's own title when missing. */
   title?: string;
+  /**
+   * The folder the dialog opens at: an absolute path, or "~" for the user's home folder (which
+   * the page cannot know); the system's choice when missing.
+   */
+  startFolder?: string;
 }
 
 export interface SaveDialogOptions {

@@ -12,6 +12,10 @@ export interface FakeShellOptions {
   fontFamilies?: string[];
   /** Paths the open and save dialogs answer with, one per call; `null` is a cancel. */
   dialogAnswers?: (string | null)[];
+  /** Repositories `discover_projects` finds: those at or under the scanned folder. */
+  repositories?: { path: string; name: string; branch: string | null }[];
+  /** What `repository_states` answers for each folder that is a repository. */
+  repositoryStates?: Record<string, unknown>;
 }
 
 export interface FakeShellCall {
@@ -27,6 +31,8 @@ export interface FakeShellControl {
   folders: string[];
   fontFamilies: string[];
   dialogAnswers: (string | null)[];
+  repositories: { path: string; name: string; branch: string | null }[];
+  repositoryStates: Record<string, unknown>;
   /** Every command and shell call in order, with its arguments. */
   calls: FakeShellCall[];
   windowColors: ShellRgba[];
@@ -73,6 +79,8 @@ export function installFakeShell(options: FakeShellOptions = {}): FakeShellContr
     folders: [...(options.folders ?? [])],
     fontFamilies: [...(options.fontFamilies ?? [])],
     dialogAnswers: [...(options.dialogAnswers ?? [])],
+    repositories: copy(options.repositories ?? []),
+    repositoryStates: copy(options.repositoryStates ?? {}),
     calls: [],
     windowColors: [],
     webviewColors: [],
@@ -132,6 +140,19 @@ export function installFakeShell(options: FakeShellOptions = {}): FakeShellContr
       error: null,
     }),
     set_window_background_color: () => null,
+    // As the native scan: a folder that is a repository is the only one found in it.
+    discover_projects: (args) => {
+      const folder = String(args.folder).replace(/(?<=.)\/+$/, "");
+      const itself = control.repositories.filter((repository) => repository.path === folder);
+      const under = control.repositories.filter((repository) => repository.path.startsWith(`${folder}/`));
+      return { repositories: copy(itself.length > 0 ? itself : under), truncated: false };
+    },
+    cancel_discovery: () => null,
+    repository_states: (args) => ({
+      states: Object.fromEntries(
+        (args.paths as string[]).filter((path) => path in control.repositoryStates).map((path) => [path, copy(control.repositoryStates[path])]),
+      ),
+    }),
   };
 
   const shell: VeltoShell = {

@@ -2,7 +2,15 @@
 // page storage, with an empty or fixed value, or fails with its desktop-only message.
 import { appVersion, invoke, isDesktopApp } from "../shell";
 import { appVersionFallback, browserMcpStatus } from "./defaults";
-import type { AppConfig, FolderEntry, FontFamily, McpStatus, TerminalConfig } from "./types";
+import type {
+  AppConfig,
+  Discovery,
+  FolderEntry,
+  FontFamily,
+  McpStatus,
+  RepositoryStates,
+  TerminalConfig,
+} from "./types";
 import { readWebConfig, writeWebConfig } from "./webStorage";
 
 function desktopOnly(message: string): Promise<never> {
@@ -55,6 +63,24 @@ export async function runInTerminal(terminal: TerminalConfig, dir: string, comma
 export async function filterDirs(paths: string[]): Promise<FolderEntry[]> {
   if (!isDesktopApp()) return [];
   return invoke<FolderEntry[]>("filter_dirs", { paths });
+}
+
+/** The Git repositories under a folder; progress comes as events under `scanId`. */
+export async function discoverProjects(folder: string, scanId: string): Promise<Discovery> {
+  if (!isDesktopApp()) return desktopOnly("查找项目需要在桌面应用中使用");
+  return invoke<Discovery>("discover_projects", { folder, scanId });
+}
+
+export async function cancelDiscovery(scanId: string): Promise<void> {
+  if (!isDesktopApp()) return;
+  await invoke("cancel_discovery", { scanId });
+}
+
+/** The Git states of those folders that are repositories; none outside the desktop shell. */
+export async function repositoryStates(paths: string[]): Promise<RepositoryStates> {
+  if (!isDesktopApp()) return {};
+  const { states } = await invoke<{ states: RepositoryStates }>("repository_states", { paths });
+  return states;
 }
 
 export async function listInstalledFontFamilies(): Promise<FontFamily[]> {

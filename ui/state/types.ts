@@ -77,6 +77,39 @@ export interface FolderEntry {
   name: string;
 }
 
+/** A Git working tree found under a folder; `branch` is null when HEAD is detached. */
+export interface DiscoveredRepository {
+  path: string;
+  name: string;
+  branch: string | null;
+}
+
+export interface Discovery {
+  repositories: DiscoveredRepository[];
+  /** The scan ended early (a cancel, or too many folders): the list is what it found. */
+  truncated: boolean;
+}
+
+export interface DiscoveryProgress {
+  scanId: string;
+  folders: number;
+  repositories: number;
+}
+
+/** A card folder's Git state; `branch` holds the short commit when `detached`. */
+export interface RepositoryState {
+  branch: string | null;
+  detached: boolean;
+  changed: number;
+  /** Counting stopped early: `changed` is a lower bound. */
+  changedCapped: boolean;
+  ahead: number | null;
+  behind: number | null;
+}
+
+/** By folder: the state, or why the repository could not be read. Other folders are absent. */
+export type RepositoryStates = Record<string, RepositoryState | { error: string }>;
+
 export interface FontFamily {
   family: string;
   aliases: string[];

@@ -11,7 +11,7 @@
 #include "config/store.hpp"
 #include "launch/editor.hpp"
 #include "launch/terminal.hpp"
-#include "support/ascii_case.hpp"
+#include "repos/repository_state.hpp"
 #include "support/ascii_case.hpp"
 #include "support/environment.hpp"
 #include "support/paths.hpp"
@@ -141,8 +141,19 @@ int open_card(const Host& host, std::string_view card, std::ostream& err) {
 int list_cards(const Host& host, ListFormat format, std::ostream& out, std::ostream& err) {
   const auto config = load_shared_config(host);
   if (!config) return pass_on(err, config.error());
-  out << (format == ListFormat::Json ? card_json(*config.value()) : card_table(*config.value()))
-      << std::flush;
+  if (format == ListFormat::Json) {
+    std::vector<std::string> paths;
+    for (const Project& project : config.value()->projects)
+      paths.push_back(project.path);
+    std::map<std::string, nlohmann::json> states;
+    for (const auto& [path, state] : repos::read_repository_states(paths)) {
+      states.emplace(path, repos::state_json(state));
+    }
+    out << card_json(*config.value(), states);
+  } else {
+    out << card_table(*config.value());
+  }
+  out << std::flush;
   // A script that saves the list to a full disk must not take a cut-off list for the whole.
   if (!out) return own_error(err, "cannot write the list to standard output");
   return 0;

@@ -126,8 +126,41 @@ std::string card_table(const AppConfig& config) {
   return table;
 }
 
-std::string card_json(const AppConfig& config) {
-  return json::to_text(config.projects, json::Writer::Layout::Indented) + "\n";
+namespace {
+
+// Every line but the first moved right by one level of the file's layout.
+std::string indented_one_level(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out += "  ";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string card_json(const AppConfig& config,
+                      const std::map<std::string, nlohmann::json>& repository_states) {
+  if (repository_states.empty()) {
+    return json::to_text(config.projects, json::Writer::Layout::Indented) + "\n";
+  }
+  // The records as the file writes them, each with its repository spliced in before the close.
+  std::string text = "[";
+  for (std::size_t i = 0; i < config.projects.size(); ++i) {
+    const Project& project = config.projects[i];
+    std::string record = json::to_text(project, json::Writer::Layout::Indented);
+    if (const auto state = repository_states.find(project.path); state != repository_states.end()) {
+      record.erase(record.rfind('}'));
+      while (!record.empty() && (record.back() == '\n' || record.back() == ' '))
+        record.pop_back();
+      record +=
+          ",\n  \"repository\": " + indented_one_level(json::write_indented(state->second)) + "\n}";
+    }
+    text += (i == 0 ? "\n  " : ",\n  ") + indented_one_level(record);
+  }
+  text += config.projects.empty() ? "]\n" : "\n]\n";
+  return text;
 }
 
 }  // namespace velto::cli

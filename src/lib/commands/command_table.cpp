@@ -4,8 +4,11 @@
 
 #include "config/store.hpp"
 #include "fonts/font_families.hpp"
+#include "json/writer.hpp"
 #include "launch/editor.hpp"
 #include "launch/terminal.hpp"
+#include "repos/discovery.hpp"
+#include "repos/repository_state.hpp"
 
 namespace velto {
 namespace bridge {
@@ -30,6 +33,66 @@ CommandResult document_result(const Result<AppConfig>& config) {
 CommandResult null_result(const Status& status) {
   if (!status) return status.failure();
   return null_text();
+}
+
+// An optional argument: absent and null leave `out` as it is.
+template <class T>
+Status read_optional_argument(std::string_view command, std::string_view argument,
+                              const nlohmann::json& arguments, T& out) {
+  const auto found = arguments.find(std::string(argument));
+  if (found == arguments.end() || found->is_null()) return {};
+  return read_argument(command, argument, arguments, out);
+}
+
+CommandResult discover_projects(CommandContext& context, const nlohmann::json& arguments) {
+  constexpr std::string_view name = "discover_projects";
+  std::string folder;
+  double depth = repos::kDefaultDiscoveryDepth;
+  std::string scan_id;
+  for (Status read : {read_argument(name, "folder", arguments, folder),
+                      read_optional_argument(name, "depth", arguments, depth),
+                      read_optional_argument(name, "scanId", arguments, scan_id)}) {
+    if (!read) return read.failure();
+  }
+  if (!(depth >= 0 && depth <= 64) || depth != static_cast<int>(depth)) {
+    return fail(invalid_argument(name, "depth", "expected a whole number from 0 to 64"));
+  }
+  repos::DiscoveryOptions options;
+  options.depth = static_cast<int>(depth);
+  std::shared_ptr<std::atomic<bool>> cancelled;
+  if (!scan_id.empty()) {
+    cancelled = repos::ScanRegistry::shared().start(scan_id);
+    options.cancelled = cancelled.get();
+    options.progress = [&context, &scan_id](const repos::DiscoveryProgress& progress) {
+      context.host.emit(kDiscoverProgressEvent, {{"scanId", scan_id},
+                                                 {"folders", progress.folders},
+                                                 {"repositories", progress.repositories}});
+    };
+  }
+  auto found = repos::discover_repositories(folder, options);
+  if (!scan_id.empty()) repos::ScanRegistry::shared().finish(scan_id);
+  if (!found) return found.failure();
+  return JsonText{json::write_compact(repos::discovery_json(found.value()))};
+}
+
+void add_repository_commands(std::vector<Command>& commands) {
+  using StringList = std::vector<std::string>;
+  // A scan of a large tree takes seconds; the window answers when it is done.
+  commands.push_back(
+      Command{"discover_projects", {"folder", "depth", "scanId"}, true, discover_projects});
+  commands.push_back(typed_command<std::string>("cancel_discovery", {"scanId"},
+                                                [](CommandContext&, const std::string& scan_id) {
+                                                  repos::ScanRegistry::shared().cancel(scan_id);
+                                                  return null_text();
+                                                }));
+  Command states = typed_command<StringList>(
+      "repository_states", {"paths"},
+      [](CommandContext&, const StringList& paths) -> CommandResult {
+        return JsonText{
+            json::write_compact(repos::states_json(repos::read_repository_states(paths)))};
+      });
+  states.runs_on_worker = true;
+  commands.push_back(std::move(states));
 }
 
 std::vector<Command> standard_commands() {
@@ -85,6 +148,7 @@ std::vector<Command> standard_commands() {
       });
   fonts.runs_on_worker = true;
   commands.push_back(std::move(fonts));
+  add_repository_commands(commands);
   commands.push_back(
       typed_command<>("get_mcp_status", {}, [](CommandContext& context) -> CommandResult {
         return JsonText{mcp::mcp_state_text(context.mcp_state.snapshot())};

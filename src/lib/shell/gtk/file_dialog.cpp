@@ -72,6 +72,14 @@ void on_parent_destroyed(GtkWidget* parent, gpointer dialog) {
   close_dialog(GTK_NATIVE_DIALOG(dialog), parent);
 }
 
+// The folder a dialog opens at: "~" (or "~/…") is the user's home folder, which the page cannot
+// know; anything else is taken as it stands.
+std::string start_folder(const std::string& given) {
+  if (given == "~") return g_get_home_dir();
+  if (given.rfind("~/", 0) == 0) return std::string(g_get_home_dir()) + given.substr(1);
+  return given;
+}
+
 }  // namespace
 
 void FileDialogs::show(bool save, const nlohmann::json& options,
@@ -92,6 +100,10 @@ void FileDialogs::show(bool save, const nlohmann::json& options,
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     const std::string name = string_member(options, "defaultName");
     if (!name.empty()) gtk_file_chooser_set_current_name(chooser, name.c_str());
+  }
+  if (const std::string start = start_folder(string_member(options, "startFolder"));
+      !start.empty()) {
+    gtk_file_chooser_set_current_folder(chooser, start.c_str());
   }
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   g_signal_connect_data(
