@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "mcp/tool_schemas.hpp"
 #include "mcp/tool_table.hpp"
 #include "repos/discovery.hpp"
 #include "repos/repository_state.hpp"
@@ -55,11 +56,30 @@ ToolText discover_projects(const AppConfig& document, const json& arguments) {
   return answer.dump();
 }
 
+json repository_state_schema() {
+  return schema::object({{"branch", schema::nullable_string()},
+                         {"detached", schema::boolean()},
+                         {"changed", schema::count()},
+                         {"changedCapped", schema::boolean()},
+                         {"ahead", schema::nullable_count()},
+                         {"behind", schema::nullable_count()}});
+}
+
+json discovery_schema() {
+  return schema::object({{"repositories", schema::array_of(schema::object(
+                                              {{"path", schema::string()},
+                                               {"name", schema::string()},
+                                               {"branch", schema::nullable_string()},
+                                               {"projectId", schema::nullable_string()}}))},
+                         {"truncated", schema::boolean()}});
+}
+
 }  // namespace
 
 std::vector<AgentTool> repository_tools() {
   return {
       {.name = "get_repository_state",
+       .title = "Get repository state",
        .description = "Get the Git state of a Velto project's folder by projectId or projectName: "
                       "branch (or the short commit when detached), the number of uncommitted "
                       "changed files, and commits ahead of and behind the upstream.",
@@ -68,14 +88,22 @@ std::vector<AgentTool> repository_tools() {
                      {"name", kString, "Alias of projectName."},
                      {"projectName", kString, "The Velto project title."}},
        .any_of = kProjectChoice,
+       .hints = kReadsDocument,
+       .output_schema = schema::object({{"project", schema::object({{"id", schema::string()},
+                                                                    {"name", schema::string()},
+                                                                    {"path", schema::string()}})},
+                                        {"repository", repository_state_schema()}}),
        .read = get_repository_state},
       {.name = "discover_projects",
+       .title = "Discover projects",
        .description = "Find the Git repositories under a local folder (up to 4 levels deep by "
                       "default), with each one's branch and the id of the Velto project that "
                       "already has its path, if any. Register new ones with create_project.",
        .arguments = {{"folder", kString, "Local folder to search. Supports ~/path."},
                      {"depth", kInteger, "Optional number of folder levels to search, 0 to 64."}},
        .required = {"folder"},
+       .hints = kReadsDocument,
+       .output_schema = discovery_schema(),
        .read = discover_projects},
   };
 }

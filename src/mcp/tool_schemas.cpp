@@ -38,6 +38,10 @@ json count() {
   return json{{"type", "integer"}, {"minimum", 0}};
 }
 
+json nullable_count() {
+  return json{{"type", json::array({"integer", "null"})}, {"minimum", 0}};
+}
+
 json boolean() {
   return json{{"type", "boolean"}};
 }

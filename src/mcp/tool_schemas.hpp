@@ -15,6 +15,7 @@ namespace velto::mcp::schema {
 nlohmann::json string();
 nlohmann::json nullable_string();
 nlohmann::json count();
+nlohmann::json nullable_count();
 nlohmann::json boolean();
 nlohmann::json array_of(nlohmann::json items);
 nlohmann::json object(std::initializer_list<std::pair<std::string_view, nlohmann::json>> members);
