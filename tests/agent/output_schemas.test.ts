@@ -1,4 +1,5 @@
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { mkdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -51,6 +52,8 @@ const calls: Array<[string, Record<string, unknown>]> = [
   ["create_project", { path: "/work/new", commands: [{ command: "make" }] }],
   ["update_project", { projectId: "p1", editorId: null, categoryName: "Home" }],
   ["delete_project", { projectName: "Other" }],
+  ["get_repository_state", { projectId: "p3" }],
+  ["discover_projects", { folder: "~" }],
 ];
 
 let velto: HeadlessVelto;
@@ -58,8 +61,12 @@ let client: Client;
 
 before(async () => {
   const home = await makeHome();
+  // A card on a real repository, for the repository tools.
+  const checkout = path.join(home, "checkout");
+  execFileSync("git", ["init", "--quiet", checkout]);
+  const projects = [...document.projects, { id: "p3", title: "Checkout", path: checkout }];
   await mkdir(path.dirname(configFile(home)), { recursive: true });
-  await writeFile(configFile(home), JSON.stringify(document));
+  await writeFile(configFile(home), JSON.stringify({ ...document, projects }));
   velto = await startHeadlessVelto(home);
   client = new Client({ name: "velto-output-schemas", version: "1.0.0" });
   await client.connect(new StreamableHTTPClientTransport(velto.url));
