@@ -36,7 +36,7 @@ class DiscoveryTest : public ::testing::Test {
     make_checkout(root() / "env" / "lib" / "dep");
     testing::write_bytes(root() / "env" / "pyvenv.cfg", "home = /usr/bin\n");
     make_checkout(root() / "detached", "0123456789abcdef0123456789abcdef01234567");
-    make_checkout(root() / "my app ü");
+    make_checkout(root() / path_from_utf8("my app ü"));  // a narrow literal is not UTF-8 on Windows
     // A linked worktree: a `.git` file naming its folder inside the main repository.
     fs::create_directories(root() / "site" / ".git" / "worktrees" / "feature");
     testing::write_bytes(root() / "site" / ".git" / "worktrees" / "feature" / "HEAD",
