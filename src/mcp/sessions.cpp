@@ -34,8 +34,22 @@ std::vector<std::string> AgentSession::events_after(std::uint64_t last_seen) con
   return events;
 }
 
+void SessionTable::make_room() {
+  while (sessions_.size() >= capacity_) {
+    auto oldest = sessions_.end();
+    for (auto entry = sessions_.begin(); entry != sessions_.end(); ++entry) {
+      if (entry->second.has_open_stream()) continue;
+      if (oldest == sessions_.end() || entry->second.last_active < oldest->second.last_active)
+        oldest = entry;
+    }
+    if (oldest == sessions_.end()) return;
+    sessions_.erase(oldest);
+  }
+}
+
 std::string SessionTable::create(Clock::time_point now) {
   static constexpr char kHex[] = "0123456789abcdef";
+  make_room();
   std::random_device source;
   std::string id;
   for (;;) {

@@ -47,7 +47,13 @@ class SessionTable {
  public:
   using Clock = AgentSession::Clock;
 
-  // A new session under a fresh id that cannot be guessed (128 random bits, as hex).
+  // Clients rarely end their sessions, and each initialize starts one, so the table keeps at most
+  // `capacity`; keep it above the server's connection limit, so that one without an open stream
+  // is always there to give way.
+  explicit SessionTable(std::size_t capacity = 256) : capacity_(capacity) {}
+
+  // A new session under a fresh id that cannot be guessed (128 random bits, as hex). When the
+  // table is full, the least recently active session without an open stream ends first.
   std::string create(Clock::time_point now);
   // The session, marked active at `now`; null when there is none of that id (never was, ended,
   // or expired).
@@ -61,6 +67,9 @@ class SessionTable {
   std::size_t size() const { return sessions_.size(); }
 
  private:
+  void make_room();
+
+  std::size_t capacity_;
   std::map<std::string, AgentSession, std::less<>> sessions_;
 };
 
