@@ -6,6 +6,7 @@
 //
 // Defaults: 20000 folders, 200 repositories, 3000 files. --cold drops the kernel's caches first
 // (root only), so the figures include reading the disk. Needs `git` to make the repositories.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,6 +30,14 @@ double milliseconds_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The processor time of all the process's threads, which a busy machine leaves as it is.
+double processor_milliseconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& time) { return time.tv_sec * 1e3 + time.tv_usec / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 void write_file(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
@@ -48,10 +57,15 @@ std::vector<std::string> make_tree(const fs::path& root, int folders, int reposi
                             ("f" + std::to_string(i));
     fs::create_directories(folder);
     if (i % every != 0 || static_cast<int>(made.size()) >= repositories) continue;
+    // A checkout's files are older than its index; files written in the same second as the
+    // index would be racily clean, and every status would read them all again.
+    const auto written_long_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
     for (int f = 0; f < files; ++f) {
       const fs::path sub = folder / ("src" + std::to_string(f % 20));
       fs::create_directories(sub);
-      write_file(sub / ("file" + std::to_string(f) + ".txt"), "line " + std::to_string(f) + "\n");
+      const fs::path file = sub / ("file" + std::to_string(f) + ".txt");
+      write_file(file, "line " + std::to_string(f) + "\n");
+      fs::last_write_time(file, written_long_ago);
     }
     const std::string command = "cd '" + folder.string() +
                                 "' && git init -q && git add -A && git -c user.name=b "
@@ -79,6 +93,8 @@ int main(int argc, char** argv) {
     else
       numbers.push_back(std::atoi(argv[i]));
   }
+  // Figures appear as they are made, even through a pipe.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const int folders = numbers.size() > 0 ? numbers[0] : 20000;
   const int repositories = numbers.size() > 1 ? numbers[1] : 200;
   const int files = numbers.size() > 2 ? numbers[2] : 3000;
@@ -103,13 +119,18 @@ int main(int argc, char** argv) {
   for (const char* pass : {"first", "warm"}) {
     if (cold && std::strcmp(pass, "first") == 0) drop_caches();
     const auto start = Clock::now();
+    const double processor_start = processor_milliseconds();
     const auto states = velto::repos::read_repository_states(paths);
+    const double wall = milliseconds_since(start);
+    const double processor = processor_milliseconds() - processor_start;
     std::size_t changed = 0;
     for (const auto& [path, state] : states)
       changed += state ? state.value().changed : 0;
-    std::printf("states (%s%s): %.1f ms for %zu repositories, %zu changed files\n", pass,
-                cold && std::strcmp(pass, "first") == 0 ? ", cold" : "", milliseconds_since(start),
-                states.size(), changed);
+    std::printf(
+        "states (%s%s): %.1f ms (%.1f ms of processor time) for %zu repositories, %zu "
+        "changed files\n",
+        pass, cold && std::strcmp(pass, "first") == 0 ? ", cold" : "", wall, processor,
+        states.size(), changed);
   }
   fs::remove_all(root);
   return 0;

@@ -1,6 +1,7 @@
 // Figures for the window: cold start from exec to the first render of the held document, median
-// of 5, and the memory (PSS) of the whole process tree one second later; beside them, in the same
-// run and measured the same way, a bare WebKitGTK window showing a trivial page, as ratios.
+// of 5, and the memory (PSS) of the whole process tree once it has settled after the first render;
+// beside them, in the same run and measured the same way, a bare WebKitGTK window showing a trivial
+// page, as ratios.
 // Goal: start within 1.3x of the bare window, memory within +30 MB of it.
 //
 // Both windows run under an X server of their own and are started and watched through
@@ -17,11 +18,17 @@ const projectCount = 100;
 const bareBinary = path.join(buildFolder, "bench/bench_bare_window");
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
-function heldDocument(): string {
-  const projects = Array.from({ length: projectCount }, (_, index) => {
-    const number = String(index + 1).padStart(3, "0");
-    return { id: `bench-${number}`, title: `Bench Project ${number}`, path: `/tmp/bench-${number}` };
-  });
+// The cards point at folders that exist, as a user's do: missing folders would draw their own
+// marks and measure a board nobody keeps.
+async function heldDocument(projectsFolder: string): Promise<string> {
+  const projects = await Promise.all(
+    Array.from({ length: projectCount }, async (_, index) => {
+      const number = String(index + 1).padStart(3, "0");
+      const folder = path.join(projectsFolder, `bench-${number}`);
+      await mkdir(folder, { recursive: true });
+      return { id: `bench-${number}`, title: `Bench Project ${number}`, path: folder };
+    }),
+  );
   return JSON.stringify({ projects }, null, 2);
 }
 
@@ -38,6 +45,20 @@ async function pssKilobytes(pids: number[]): Promise<number> {
     total += Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
   }
   return total;
+}
+
+// A sample can catch the page's process with a paint of the whole window in flight (a shared
+// buffer of some 4.6 MB at 1400x860); the tree has settled once two samples a quarter of a second
+// apart differ by less than 256 kB (at most 5 s after the first render).
+async function settledKilobytes(pid: number): Promise<number> {
+  const deadline = performance.now() + 5000;
+  let previous = await pssKilobytes(await processTree(pid));
+  for (;;) {
+    await sleep(250);
+    const current = await pssKilobytes(await processTree(pid));
+    if (Math.abs(current - previous) < 256 || performance.now() > deadline) return current;
+    previous = current;
+  }
 }
 
 interface Start {
@@ -57,7 +78,7 @@ async function coldStart(lab: WindowLab, binary: string, browserName: string, re
   const milliseconds = performance.now() - started;
   await sleep(1000);
   const [pid] = (await lab.windowProcesses()).filter((candidate) => !running.includes(candidate));
-  const kilobytes = pid === undefined ? 0 : await pssKilobytes(await processTree(pid));
+  const kilobytes = pid === undefined ? 0 : await settledKilobytes(pid);
   await driver.quit();
   while (pid !== undefined && (await lab.windowProcesses()).includes(pid)) await sleep(20);
   return { milliseconds, kilobytes };
@@ -68,7 +89,7 @@ const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floo
 const lab = await startWindowLab({ systemFonts: true });
 try {
   await mkdir(path.dirname(lab.configFile), { recursive: true });
-  await writeFile(lab.configFile, heldDocument());
+  await writeFile(lab.configFile, await heldDocument(path.join(lab.root, "projects")));
   const velto: Start[] = [];
   const bare: Start[] = [];
   // Alternating, so a slow moment of the machine falls on both sides.
@@ -85,10 +106,7 @@ try {
   console.log(`  velto        ${veltoStart.toFixed(0)} ms   (${velto.map((s) => s.milliseconds.toFixed(0)).join(", ")})`);
   console.log(`  bare WebKit  ${bareStart.toFixed(0)} ms   (${bare.map((s) => s.milliseconds.toFixed(0)).join(", ")})`);
   console.log(`  ratio        ${(veltoStart / bareStart).toFixed(2)}x   (goal: 1.3x or less)`);
-  console.log("process tree memory (PSS) one second after the first render (median)");
-  // Each run's figure beside the median: a run may catch the page's process with a paint of the
-  // whole window in flight (a shared buffer of some 4.6 MB at 1400x860) and the next not, so the
-  // spread belongs with the figure.
+  console.log("process tree memory (PSS) once settled, from a second after the first render (median)");
   const megabytes = (starts: Start[]) => starts.map((start) => (start.kilobytes / 1024).toFixed(1)).join(", ");
   console.log(`  velto        ${veltoMemory.toFixed(1)} MB   (${megabytes(velto)})`);
   console.log(`  bare WebKit  ${bareMemory.toFixed(1)} MB   (${megabytes(bare)})`);

@@ -1,0 +1,182 @@
+// Figures for repository states in the real window: a board of cards whose folders are Git
+// repositories of a few thousand files each, against the same board of plain folders.
+// - first render: exec to the first card drawn, median of the runs, for both boards (the states
+//   must not delay it);
+// - marked: the first render to the cards' marks on screen (the board asks for every card's state
+//   in one call, so the first mark is all of them), goal 1.5 s with the disk's caches dropped (as
+//   root) and 300 ms with them warm;
+// - keystrokes in the search field while the states are read: keydown to the updated board, and
+//   on to the next painted frame (goal: under 50 ms).
+//
+// Usage: npm --prefix tests/window run bench:repositories [-- REPOSITORIES FILES]
+//        (defaults 200 repositories of 3000 files; VELTO_BUILD_DIR as for the tests)
+import { execFile } from "node:child_process";
+import { mkdir, utimes, writeFile } from "node:fs/promises";
+import path from "node:path";
+import { promisify } from "node:util";
+
+import { startWindowLab, veltoBinary, type WindowLab } from "../../tests/window/window_session.ts";
+
+type WebDriver = Awaited<ReturnType<WindowLab["open"]>>;
+
+const run = promisify(execFile);
+const [repositoryCount = 200, fileCount = 3000] = process.argv.slice(2).map(Number);
+const runs = 3;
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
+const canDropCaches = process.getuid?.() === 0;
+
+// One commit of `fileCount` files in 20 folders, then one changed and one new file, as a working
+// tree has. The files are older than the index, as in a checkout used for a while: files written in
+// the index's own second would be racily clean and read in full by every status.
+async function makeRepository(folder: string): Promise<void> {
+  const longAgo = new Date(Date.now() - 3_600_000);
+  await Promise.all(Array.from({ length: 20 }, (_, index) => mkdir(path.join(folder, `src${index}`), { recursive: true })));
+  for (let file = 0; file < fileCount; file += 200) {
+    await Promise.all(
+      Array.from({ length: Math.min(200, fileCount - file) }, async (_, offset) => {
+        const name = path.join(folder, `src${(file + offset) % 20}`, `file${file + offset}.txt`);
+        await writeFile(name, `line ${file + offset}\n`);
+        await utimes(name, longAgo, longAgo);
+      }),
+    );
+  }
+  const git = (...args: string[]) => run("git", ["-c", "user.name=bench", "-c", "user.email=bench@velto", ...args], { cwd: folder });
+  await git("init", "-q");
+  await git("add", "-A");
+  await git("commit", "-q", "-m", "files");
+  await writeFile(path.join(folder, "src0", "file0.txt"), "changed\n");
+  await writeFile(path.join(folder, "new.txt"), "new\n");
+}
+
+async function boardDocument(root: string, kind: "repositories" | "folders"): Promise<string> {
+  const projects = [];
+  for (let index = 0; index < repositoryCount; ++index) {
+    const number = String(index + 1).padStart(3, "0");
+    const folder = path.join(root, kind, `project-${number}`);
+    if (kind === "repositories") await makeRepository(folder);
+    else await mkdir(folder, { recursive: true });
+    projects.push({ id: `bench-${number}`, title: `Bench Project ${number}`, path: folder });
+  }
+  return JSON.stringify({ projects }, null, 2);
+}
+
+async function dropCaches(): Promise<void> {
+  await run("sync");
+  await writeFile("/proc/sys/vm/drop_caches", "3\n");
+}
+
+// In the page: from each keydown to the board title's change that answers it, and on to the end
+// of the next frame.
+function recordKeystrokes(): void {
+  const record = window as unknown as { __veltoKeys: { commit: number; frame: number }[] };
+  record.__veltoKeys = [];
+  let started = 0;
+  document.addEventListener("keydown", () => (started = performance.now()), true);
+  new MutationObserver(() => {
+    if (started === 0) return;
+    const began = started;
+    started = 0;
+    const committed = performance.now();
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => record.__veltoKeys.push({ commit: committed - began, frame: performance.now() - began });
+      channel.port2.postMessage(null);
+    });
+  }).observe(document.querySelector('[data-testid="board-title"]')!, { childList: true, subtree: true, characterData: true });
+}
+
+interface Opening {
+  firstRender: number;
+  marked: number | null;
+  keystrokes: { commit: number; frame: number }[];
+}
+
+async function open(lab: WindowLab, withKeystrokes: boolean): Promise<Opening> {
+  const started = performance.now();
+  const driver: WebDriver = await lab.open(veltoBinary, ["--automation"], "Velto");
+  try {
+    const probe = () =>
+      driver.executeScript<[boolean, number]>(
+        "return [document.body ? document.body.innerText.includes('Bench Project 001') : false, document.querySelectorAll('[data-testid=\"repository-mark\"]').length]",
+      );
+    for (;;) {
+      const [drawn] = await probe();
+      if (drawn) break;
+      await sleep(5);
+    }
+    const firstRender = performance.now() - started;
+    const drawnAt = performance.now();
+    let typed = 0;
+    if (withKeystrokes) {
+      await driver.executeScript(`(${recordKeystrokes.toString()})()`);
+      await driver.executeScript("document.querySelector('input[type=search]').focus()");
+    }
+    for (;;) {
+      const [, marks] = await probe();
+      if (marks > 0) {
+        const marked = performance.now() - drawnAt;
+        const keystrokes = await driver.executeScript<Opening["keystrokes"]>("return window.__veltoKeys ?? []");
+        return { firstRender, marked, keystrokes: keystrokes.slice(0, typed) };
+      }
+      if (performance.now() - drawnAt > 30_000) return { firstRender, marked: null, keystrokes: [] };
+      if (withKeystrokes) {
+        // Alternately narrows the board to one card and widens it again.
+        const active = await driver.switchTo().activeElement();
+        await active.sendKeys(typed % 2 === 0 ? "7" : "\uE003");
+        ++typed;
+      }
+      await sleep(withKeystrokes ? 40 : 5);
+    }
+  } finally {
+    await driver.quit();
+  }
+}
+
+const lab = await startWindowLab({ systemFonts: true });
+try {
+  console.log(`making ${repositoryCount} repositories of ${fileCount} files, and as many plain folders`);
+  const madeAt = performance.now();
+  const repositories = await boardDocument(lab.root, "repositories");
+  const folders = await boardDocument(lab.root, "folders");
+  console.log(`made in ${((performance.now() - madeAt) / 1000).toFixed(1)} s`);
+  await mkdir(path.dirname(lab.configFile), { recursive: true });
+
+  const plain: number[] = [];
+  const cold: Opening[] = [];
+  const warm: Opening[] = [];
+  const typing: Opening[] = [];
+  for (let pass = 0; pass < runs; ++pass) {
+    await writeFile(lab.configFile, folders);
+    plain.push((await open(lab, false)).firstRender);
+    await writeFile(lab.configFile, repositories);
+    if (canDropCaches) {
+      await dropCaches();
+      cold.push(await open(lab, false));
+    }
+    warm.push(await open(lab, false));
+    typing.push(await open(lab, true));
+  }
+  const ms = (value: number) => `${value.toFixed(0)} ms`;
+  const marks = (openings: Opening[]) => openings.map((opening) => (opening.marked === null ? "never" : ms(opening.marked))).join(", ");
+  const markedMedian = (openings: Opening[]) => median(openings.map((opening) => opening.marked ?? Infinity));
+  console.log(`window with ${repositoryCount} cards, median of ${runs}`);
+  console.log(`  first render, plain folders   ${ms(median(plain))}`);
+  console.log(`  first render, repositories    ${ms(median(warm.map((opening) => opening.firstRender)))}`);
+  if (canDropCaches) console.log(`  marked, cold caches           ${ms(markedMedian(cold))}   (${marks(cold)}; goal: 1500 ms)`);
+  else console.log("  marked, cold caches           not measured (dropping the caches needs root)");
+  console.log(`  marked, warm caches           ${ms(markedMedian(warm))}   (${marks(warm)}; goal: 300 ms)`);
+  const keys = typing.flatMap((opening) => opening.keystrokes);
+  if (keys.length === 0) {
+    console.log("  keystrokes while reading      none (the states came before the first keystroke)");
+  } else {
+    const commits = keys.map((key) => key.commit);
+    const frames = keys.map((key) => key.frame);
+    console.log(
+      `  keystroke to updated board while reading: median ${ms(median(commits))}, slowest ${ms(Math.max(...commits))}; ` +
+        `to the next frame: median ${ms(median(frames))}, slowest ${ms(Math.max(...frames))} (${keys.length} keystrokes; goal: 50 ms)`,
+    );
+  }
+} finally {
+  await lab.stop();
+}
