@@ -8,25 +8,23 @@ namespace velto::mcp {
 namespace {
 
 // Editors write a file in several steps (truncate, write, rename): the look waits until the
-// folder has been quiet this long, but never longer than the second figure.
-constexpr std::chrono::milliseconds kQuiet{20};
-constexpr std::chrono::milliseconds kLongest{200};
+// folder has been quiet a moment, but not long, as agents wait for the news.
+constexpr ConfigFileChanges::Timing kTiming{.quiet = std::chrono::milliseconds(20),
+                                            .longest = std::chrono::milliseconds(200)};
 
 }  // namespace
 
 Result<std::unique_ptr<ResourceWatch>> ResourceWatch::start(Host& host, Listener listener) {
   auto file = config_path(host);
   if (!file) return file.failure();
-  auto changes = FolderChanges::open();
+  auto changes = ConfigFileChanges::open(file.value(), kTiming);
   if (!changes) return changes.failure();
-  if (Status watched = changes.value()->watch(file.value().parent_path()); !watched) {
-    return watched.failure();
-  }
   return std::unique_ptr<ResourceWatch>(
       new ResourceWatch(host, std::move(listener), std::move(changes.value())));
 }
 
-ResourceWatch::ResourceWatch(Host& host, Listener listener, std::unique_ptr<FolderChanges> changes)
+ResourceWatch::ResourceWatch(Host& host, Listener listener,
+                             std::unique_ptr<ConfigFileChanges> changes)
     : host_(host), listener_(std::move(listener)), changes_(std::move(changes)) {
   // What the file holds now is the baseline: only what changes after this is news.
   if (auto document = load_shared_config(host_)) last_ = resource_texts(*document.value());
@@ -50,21 +48,8 @@ void ResourceWatch::check() {
 }
 
 void ResourceWatch::run() {
-  using Clock = std::chrono::steady_clock;
-  using Wait = FolderChanges::Wait;
-  for (;;) {
-    if (changes_->wait(std::chrono::milliseconds(-1)) == Wait::Stopped) return;
-    const auto last_moment = Clock::now() + kLongest;
-    for (;;) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(last_moment - Clock::now());
-      if (left.count() <= 0) break;
-      const Wait wait = changes_->wait(std::min(kQuiet, left));
-      if (wait == Wait::Stopped) return;
-      if (wait == Wait::TimedOut) break;
-    }
+  while (changes_->next_burst())
     check();
-  }
 }
 
 }  // namespace velto::mcp

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <thread>
 
+#include "config/config_file_changes.hpp"
 #include "host.hpp"
 #include "mcp/resources.hpp"
-#include "support/folder_changes.hpp"
 #include "support/result.hpp"
 
 namespace velto::mcp {
@@ -15,7 +15,8 @@ namespace velto::mcp {
 // Watches the configuration file and tells which resources changed, whoever changed them: the
 // window, an agent of this or another process, `velto invoke`, a hand edit. The values are
 // compared, not the writers, so a save that changes nothing resources show is no change, and
-// this process's own saves count like anyone's.
+// this process's own saves count like anyone's. A configuration folder removed and made again is
+// followed: once it is back, what the file there holds is compared with what was last seen.
 class ResourceWatch {
  public:
   // Called on the watch's own thread, once per settled burst of writes that changed something.
@@ -31,12 +32,12 @@ class ResourceWatch {
   void check();
 
  private:
-  ResourceWatch(Host& host, Listener listener, std::unique_ptr<FolderChanges> changes);
+  ResourceWatch(Host& host, Listener listener, std::unique_ptr<ConfigFileChanges> changes);
   void run();
 
   Host& host_;
   Listener listener_;
-  std::unique_ptr<FolderChanges> changes_;
+  std::unique_ptr<ConfigFileChanges> changes_;
   std::mutex mutex_;  // one look at a time, so each change is told once
   ResourceTexts last_;
   std::thread thread_;

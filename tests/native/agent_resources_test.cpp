@@ -1,6 +1,8 @@
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,6 +186,35 @@ TEST(AgentResources, TheWatchTellsEachChangeOfTheFileOnce) {
   watch.value()->check();
   const std::lock_guard lock(mutex);
   EXPECT_EQ(changes.size(), 2u);
+}
+
+// Agents hear nothing while the configuration folder is gone (no list emptied by a missing
+// file), and hear of the file again once the folder is back.
+TEST(AgentResources, TheWatchFollowsAConfigurationFolderRemovedAndMadeAgain) {
+  AgentFolder agent;
+  agent.store(kDocument);
+  std::mutex mutex;
+  std::condition_variable told;
+  std::vector<mcp::ResourceChange> changes;
+  auto watch = mcp::ResourceWatch::start(agent.host, [&](const mcp::ResourceChange& change) {
+    const std::lock_guard lock(mutex);
+    changes.push_back(change);
+    told.notify_all();
+  });
+  ASSERT_TRUE(watch) << watch.error();
+
+  std::filesystem::remove_all(agent.folder.path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::filesystem::create_directory(agent.folder.path());
+  std::string edited(kDocument);
+  edited.replace(edited.find("\"Work\""), 6, "\"Play\"");
+  agent.store(edited);
+
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(told.wait_for(lock, std::chrono::seconds(5), [&] { return !changes.empty(); }));
+  EXPECT_FALSE(changes[0].list_changed);
+  EXPECT_EQ(changes[0].updated, (std::set<std::string>{"velto://categories", "velto://projects",
+                                                       "velto://projects/p2"}));
 }
 
 }  // namespace
