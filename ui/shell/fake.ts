@@ -122,6 +122,16 @@ export function installFakeShell(options: FakeShellOptions = {}): FakeShellContr
       control.config = copy(args.config);
       return { saved: true };
     },
+    // As the native command: that one field of the stored card, and the stamp as the reply.
+    mark_project_opened: (args) => {
+      const projects = (control.config as { projects?: { id: string; lastOpenedAt?: number }[] }).projects ?? [];
+      const project = projects.find((entry) => entry.id === args.projectId);
+      if (!project) throw `project not found: ${String(args.projectId)}`;
+      const stamps = projects.map((entry) => entry.lastOpenedAt ?? 0);
+      // Strictly increasing, so tests that launch twice within a millisecond still see an order.
+      project.lastOpenedAt = Math.max(Date.now(), ...stamps.map((stamp) => stamp + 1));
+      return { lastOpenedAt: project.lastOpenedAt };
+    },
     export_config: () => null,
     import_config: () => copy(control.config),
     open_in_editor: () => null,

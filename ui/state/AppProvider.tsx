@@ -12,6 +12,7 @@ import { errorText } from "./errors";
 import { configUpdatedEvent, type FirstLoad } from "./firstLoad";
 import { normalizeConfig } from "./normalize";
 import { detectPlatform, detectWindowsVersion } from "./platform";
+import { withProjectStamp } from "./projectStamps";
 import { shareUnchanged } from "./shareUnchanged";
 import type { AppConfig, Project, WindowsVersion } from "./types";
 
@@ -66,6 +67,8 @@ export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProvid
       createAgentUndo({
         held: () => (loadedRef.current ? configRef.current : null),
         saveIfUnchanged: saveConfigIfUnchanged,
+        loadStored: loadConfig,
+        save: saveConfig,
         restore: publish,
         text: heldText,
       }),
@@ -127,6 +130,17 @@ export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProvid
     [updateConfig],
   );
 
+  // The file has the stamp already; holding it too keeps it through the page's next save.
+  const applyProjectStamp = useCallback(
+    (projectId: string, lastOpenedAt: number) => {
+      const stamped = withProjectStamp(configRef.current, projectId, lastOpenedAt);
+      if (stamped === configRef.current) return;
+      publish(stamped);
+      agentUndo.stamped(stamped);
+    },
+    [publish, agentUndo],
+  );
+
   useEffect(() => {
     if (firstLoad.ok || firstFailureShown.current) return;
     firstFailureShown.current = true;
@@ -170,9 +184,10 @@ export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProvid
       addProject,
       updateProject,
       deleteProject,
+      applyProjectStamp,
       refresh,
     }),
-    [config, loadError, loadCount, windowsVersion, updateConfig, addProject, updateProject, deleteProject, refresh],
+    [config, loadError, loadCount, windowsVersion, updateConfig, addProject, updateProject, deleteProject, applyProjectStamp, refresh],
   );
 
   return (
