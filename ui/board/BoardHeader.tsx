@@ -71,7 +71,8 @@ function OrderMenu() {
   const currentLabel = current === "recent" ? t("projectOrderRecent") : t("projectOrderManual");
   return (
     <LazyDropdownMenu
-      triggerClassName={`${iconButton} ${current === "recent" ? "text-app-accent" : ""}`}
+      // The accent says at a glance that the board is not in its own order.
+      triggerClassName={current === "recent" ? iconButton.replace("text-muted-foreground", "text-app-accent") : iconButton}
       triggerLabel={t("projectOrder", { order: currentLabel })}
       triggerTitle={t("projectOrder", { order: currentLabel })}
       trigger={<ArrowDownUp className="size-4" aria-hidden />}

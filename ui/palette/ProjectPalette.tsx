@@ -283,7 +283,7 @@ export default function ProjectPalette({ open, onClose }: PaletteProps) {
 }
 
 const rowFrame =
-  "flex h-12 cursor-default items-center gap-3 rounded-lg px-2.5 text-sm select-none data-[selected=true]:bg-app-accent-soft";
+  "group flex h-12 cursor-default items-center gap-3 rounded-lg px-2.5 text-sm select-none data-[selected=true]:bg-app-accent-soft";
 
 interface RowProps {
   id: string;
@@ -333,7 +333,7 @@ function ProjectRow({ id, index, project, category, selected, onPoint, onRun, on
           event.stopPropagation();
           onPresets();
         }}
-        className="inline-flex size-7 shrink-0 items-center justify-center rounded-md text-muted-foreground hover:bg-black/[0.06] hover:text-foreground dark:hover:bg-white/[0.1]"
+        className={`inline-flex size-7 shrink-0 items-center justify-center rounded-md text-muted-foreground hover:bg-black/[0.06] hover:text-foreground group-hover:opacity-100 dark:hover:bg-white/[0.1] ${selected ? "" : "opacity-0"}`}
       >
         <ChevronRight className="size-4" aria-hidden />
       </button>

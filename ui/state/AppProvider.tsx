@@ -12,7 +12,7 @@ import { errorText } from "./errors";
 import { configUpdatedEvent, type FirstLoad } from "./firstLoad";
 import { normalizeConfig } from "./normalize";
 import { detectPlatform, detectWindowsVersion } from "./platform";
-import { withProjectStamp } from "./projectStamps";
+import { withNewerStamps, withProjectStamp } from "./projectStamps";
 import { shareUnchanged } from "./shareUnchanged";
 import type { AppConfig, Project, WindowsVersion } from "./types";
 
@@ -67,8 +67,6 @@ export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProvid
       createAgentUndo({
         held: () => (loadedRef.current ? configRef.current : null),
         saveIfUnchanged: saveConfigIfUnchanged,
-        loadStored: loadConfig,
-        save: saveConfig,
         restore: publish,
         text: heldText,
       }),
@@ -93,7 +91,8 @@ export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProvid
     async (next: AppConfig, options: UpdateOptions = {}) => {
       try {
         if (!loadedRef.current) throw new Error(savesHeldMessage);
-        const normalized = normalizeConfig(next);
+        // A dialog may save a copy made before a launch stamped its card: the stamp stays.
+        const normalized = withNewerStamps(normalizeConfig(next), configRef.current);
         await saveConfig(normalized);
         publish(normalized);
         if (!options.silent) notify("success", "configSaved");
@@ -136,9 +135,8 @@ export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProvid
       const stamped = withProjectStamp(configRef.current, projectId, lastOpenedAt);
       if (stamped === configRef.current) return;
       publish(stamped);
-      agentUndo.stamped(stamped);
     },
-    [publish, agentUndo],
+    [publish],
   );
 
   useEffect(() => {

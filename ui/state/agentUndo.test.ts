@@ -79,8 +79,6 @@ describe("createAgentUndo", () => {
     host = {
       held: () => (loaded ? held : null),
       saveIfUnchanged: vi.fn(async () => true),
-      loadStored: async () => held,
-      save: async () => undefined,
       restore: vi.fn((config: AppConfig) => {
         held = config;
       }),
@@ -183,64 +181,36 @@ describe("createAgentUndo", () => {
   });
 });
 
-describe("createAgentUndo across the page's stamps", () => {
-  const stampedAt = (config: AppConfig, stamps: Record<string, number>): AppConfig => ({
-    ...config,
-    projects: config.projects.map((project) =>
-      project.id in stamps ? { ...project, lastOpenedAt: stamps[project.id] } : project,
-    ),
-  });
+describe("createAgentUndo after a card was launched", () => {
   let stopListening: () => void;
-  let said: string[];
   let toasts: ToastOptions[];
   beforeEach(() => {
-    said = [];
     toasts = [];
-    stopListening = toasterListening((kind, text, options) => {
-      said.push(`${kind}: ${text}`);
-      toasts.push(options);
-    });
+    stopListening = toasterListening((_kind, _text, options) => toasts.push(options));
   });
   afterEach(() => stopListening());
 
-  /** An agent deletes "blog"; the page then stamps "site"; `stored` is what the file holds at undo. */
-  async function undoAfterStamp(stored: (afterStamp: AppConfig) => AppConfig) {
-    const before = stampedAt(documentWith(["site", "blog"]), { site: 5, blog: 7 });
-    let held = before;
-    const saved: AppConfig[] = [];
-    const host: AgentUndoHost = {
+  it("goes back past the agent's change and keeps the stamps newer than the undo point", async () => {
+    const stamped = (config: AppConfig, stamps: Record<string, number>): AppConfig => ({
+      ...config,
+      projects: config.projects.map((project) => (project.id in stamps ? { ...project, lastOpenedAt: stamps[project.id] } : project)),
+    });
+    let held = stamped(documentWith(["site", "blog"]), { site: 5, blog: 7 });
+    const saveIfUnchanged = vi.fn(async () => true);
+    const undo = createAgentUndo({
       held: () => held,
-      // The stamp moved the file past the agent's revision.
-      saveIfUnchanged: async () => false,
-      loadStored: async () => stored(held),
-      save: async (config) => {
-        saved.push(config);
-      },
+      saveIfUnchanged,
       restore: (config) => {
         held = config;
       },
       text: (key, params) => translate("en-US", key, params),
-    };
-    const undo = createAgentUndo(host);
+    });
     undo.agentChanged({ tool: "delete_project", revision: "r2" });
-    held = stampedAt(documentWith(["site"]), { site: 9 });
-    undo.stamped(held);
+    // The agent deleted "blog"; then "site" was launched.
+    held = stamped(documentWith(["site"]), { site: 9 });
     toasts[0]!.action!.onPress();
-    await vi.waitFor(() => expect(said.length).toBeGreaterThan(1));
-    return { saved, held };
-  }
-
-  it("goes back past the agent's change and keeps the stamps newer than the undo point", async () => {
-    const { saved, held } = await undoAfterStamp((afterStamp) => stampedAt(afterStamp, { site: 11 }));
-    const expected = stampedAt(documentWith(["site", "blog"]), { site: 11, blog: 7 });
-    expect(saved).toEqual([expected]);
-    expect(held).toEqual(expected);
-    expect(said.at(-1)).toBe("success: Configuration saved");
-  });
-
-  it("refuses when the file changed in more than stamps", async () => {
-    const { saved } = await undoAfterStamp((afterStamp) => ({ ...afterStamp, projects: [] }));
-    expect(saved).toEqual([]);
-    expect(said.at(-1)).toBe("error: Can't undo: the configuration changed again");
+    const expected = stamped(documentWith(["site", "blog"]), { site: 9, blog: 7 });
+    await vi.waitFor(() => expect(saveIfUnchanged).toHaveBeenCalledWith(expected, "r2"));
+    await vi.waitFor(() => expect(held).toEqual(expected));
   });
 });

@@ -2,7 +2,7 @@ import { toast } from "../components/toast";
 import type { TranslationKey, TranslationParams } from "../i18n/translate";
 import { errorText } from "./errors";
 import { normalizeConfig } from "./normalize";
-import { sameApartFromStamps, withNewerStamps } from "./projectStamps";
+import { withNewerStamps } from "./projectStamps";
 import type { AppConfig } from "./types";
 
 /** Sent just before the configuration-updated event when the change was an agent's. */
@@ -31,11 +31,6 @@ export interface UndoRun {
   undoPoint: AppConfig;
   revision: string;
   tools: string[];
-  /**
-   * The held document after the page's latest stamp since `revision`, when it stamped: the file
-   * is then no longer at `revision`, though it differs from it only in that stamp.
-   */
-  stamped?: AppConfig;
 }
 
 export function extendRun(run: UndoRun | null, held: AppConfig, change: AgentChange): UndoRun {
@@ -47,10 +42,11 @@ export function extendRun(run: UndoRun | null, held: AppConfig, change: AgentCha
 export interface AgentUndoHost {
   /** The held document, or null while saves are held back after a failed load. */
   held(): AppConfig | null;
+  /**
+   * Saves while the stored file is still at `revision`. Cards' launch stamps do not count as a
+   * change there, and the save keeps the file's stamps that are newer than the document's.
+   */
   saveIfUnchanged(config: AppConfig, revision: string): Promise<boolean>;
-  /** The stored document and an unconditional save, for an undo across the page's own stamps. */
-  loadStored(): Promise<AppConfig>;
-  save(config: AppConfig): Promise<void>;
   /** Makes a saved document the held one. */
   restore(config: AppConfig): void;
   /** A text in the language of the document held at the moment. */
@@ -60,8 +56,6 @@ export interface AgentUndoHost {
 export interface AgentUndo {
   /** Takes the payload of an agent-change event; anything else than one is ignored. */
   agentChanged(payload: unknown): void;
-  /** The page stamped a card in the file and holds `held` with that stamp now. */
-  stamped(held: AppConfig): void;
 }
 
 export function createAgentUndo(host: AgentUndoHost): AgentUndo {
@@ -69,26 +63,15 @@ export function createAgentUndo(host: AgentUndoHost): AgentUndo {
   let shown: UndoRun | null = null;
   let undoing = false;
 
-  // Only the page's own stamps are let through: any other change since the agent's is the
-  // user's or another agent's, which an undo must not overwrite.
-  async function saveAcrossStamps(run: UndoRun, restored: AppConfig): Promise<AppConfig | null> {
-    if (await host.saveIfUnchanged(restored, run.revision)) return restored;
-    if (run.stamped === undefined) return null;
-    const stored = normalizeConfig(await host.loadStored());
-    if (!sameApartFromStamps(stored, run.stamped)) return null;
-    const withStored = withNewerStamps(restored, stored);
-    await host.save(withStored);
-    return withStored;
-  }
-
   async function undo(run: UndoRun): Promise<void> {
     if (undoing) return;
     undoing = true;
     try {
+      // Going back past the agent's change must not forget the cards launched since.
       const held = host.held();
       const base = normalizeConfig(run.undoPoint);
-      const restored = await saveAcrossStamps(run, held === null ? base : withNewerStamps(base, held));
-      if (restored !== null) {
+      const restored = held === null ? base : withNewerStamps(base, held);
+      if (await host.saveIfUnchanged(restored, run.revision)) {
         host.restore(restored);
         toast.success(host.text("configSaved"));
       } else {
@@ -120,8 +103,5 @@ export function createAgentUndo(host: AgentUndoHost): AgentUndo {
       });
     },
 
-    stamped(held) {
-      if (shown !== null) shown.stamped = held;
-    },
   };
 }
