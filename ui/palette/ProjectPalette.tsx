@@ -212,8 +212,12 @@ export default function ProjectPalette({ open, onClose }: PaletteProps) {
             event.preventDefault();
             inputRef.current?.focus();
           }}
-          // Escape is the field's: in the presets it goes back rather than closing.
-          onEscapeKeyDown={(event) => event.preventDefault()}
+          // Escape is the field's (in the presets it goes back rather than closing); from anywhere
+          // else in the palette it closes.
+          onEscapeKeyDown={(event) => {
+            event.preventDefault();
+            if (document.activeElement !== inputRef.current) close();
+          }}
           className="velto-dialog-in fixed top-[12vh] left-1/2 z-50 flex max-h-[min(34rem,calc(100%-16vh))] w-[min(calc(100%-3rem),40rem)] -translate-x-1/2 flex-col overflow-hidden rounded-2xl border bg-popover text-popover-foreground shadow-[0_24px_64px_-16px_rgba(15,23,42,0.32)] outline-none"
         >
           <VisuallyHidden.Root>
