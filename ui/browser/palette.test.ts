@@ -183,8 +183,10 @@ describe("the palette", () => {
 
     await page.evaluate(() => window.__VELTO_FAKE__!.emit("velto-open-palette", null));
     await field(page).waitFor();
-    await page.keyboard.press("Escape");
+    // A click beside it closes it, and reaches nothing on the board.
+    await page.mouse.click(8, 570);
     await palette(page).waitFor({ state: "detached" });
+    expect(await callsNamed(session, "save_config")).toEqual([]);
 
     await page.getByRole("button", { name: "New project" }).click();
     await page.getByRole("dialog").waitFor();

@@ -166,8 +166,10 @@ export default function ProjectPalette({ open, onClose }: PaletteProps) {
   const rows: ReactNode[] =
     view.mode === "projects"
       ? matches.projects.map((project, index) => (
+          // Keyed by place: rows hold no state of their own, and a keystroke then updates the
+          // rows on screen instead of replacing them all.
           <ProjectRow
-            key={project.id}
+            key={index}
             id={optionId(index)}
             index={index}
             project={project}
@@ -203,9 +205,12 @@ export default function ProjectPalette({ open, onClose }: PaletteProps) {
   const fieldValue = view.mode === "projects" ? query : presetQuery;
 
   return (
-    <RadixDialog.Root open={open} onOpenChange={(next) => !next && close()}>
+    // Not modal: a modal dialog restyles the whole page as it opens (scroll lock, the rest hidden
+    // from assistive technology, pointer events off), which cost the opening most of its time on
+    // a large board. The field keeps the focus and a click outside closes the palette instead.
+    <RadixDialog.Root open={open} modal={false} onOpenChange={(next) => !next && close()}>
       <RadixDialog.Portal>
-        <RadixDialog.Overlay className="velto-fade-in fixed inset-0 z-40 window-overlay" />
+        <div aria-hidden className="velto-fade-in fixed inset-0 z-40 window-overlay" />
         <RadixDialog.Content
           data-testid="project-palette"
           onOpenAutoFocus={(event) => {

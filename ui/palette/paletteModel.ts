@@ -5,10 +5,11 @@ import type { LaunchPreset, Project, ProjectCategory } from "../state/types";
 import { fieldScore, prepareCandidate, prepareField, prepareQuery, rankCandidates, type PreparedCandidate } from "./projectRanking";
 
 /**
- * Rows drawn at most: enough to scroll through, while a keystroke on a board of thousands still
- * draws only these. The rest are reached by typing.
+ * Rows drawn at most: twice what the list shows at once. Every row drawn costs the opening (with
+ * 2,000 projects, 50 rows took some 100 ms to open where 12 took 45, on a busy machine); the rest
+ * are reached by typing.
  */
-export const paletteRowLimit = 50;
+export const paletteRowLimit = 20;
 
 // Prepared once per project record and category name: documents share unchanged records (see
 // shareUnchanged), so a keystroke ranks without preparing anything again.

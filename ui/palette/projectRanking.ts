@@ -63,6 +63,20 @@ export function prepareField(text: string): PreparedField {
 
 const unplaced = -1;
 
+// The programme's two rows, reused: a keystroke scores thousands of fields, and two new arrays
+// for each were most of its time.
+let rowA = new Int32Array(64);
+let rowB = new Int32Array(64);
+
+/** Whether the query's characters appear in the field in order at all: most fields fail here. */
+function placesInOrder(query: readonly number[], folded: readonly number[]): boolean {
+  let q = 0;
+  for (let j = 0; j < folded.length && q < query.length; j++) {
+    if (folded[j] === query[q]) q++;
+  }
+  return q === query.length;
+}
+
 /**
  * The best score of placing the query's characters in the field in order, or 0 when they cannot
  * all be placed. best[j] holds the best score of the query so far with its last character at j.
@@ -70,9 +84,14 @@ const unplaced = -1;
 export function fieldScore(query: readonly number[], field: PreparedField): number {
   const { folded, wordStart } = field;
   const length = folded.length;
-  if (query.length === 0 || query.length > length) return 0;
-  let previous = new Array<number>(length).fill(unplaced);
-  let current = new Array<number>(length).fill(unplaced);
+  if (query.length === 0 || query.length > length || !placesInOrder(query, folded)) return 0;
+  if (rowA.length < length) {
+    rowA = new Int32Array(length * 2);
+    rowB = new Int32Array(length * 2);
+  }
+  let previous = rowA;
+  let current = rowB;
+  previous.fill(unplaced, 0, length);
   for (let q = 0; q < query.length; q++) {
     const wanted = query[q]!;
     // The best score of the query's earlier characters ending anywhere before j.
@@ -92,7 +111,7 @@ export function fieldScore(query: readonly number[], field: PreparedField): numb
     [previous, current] = [current, previous];
   }
   let best = 0;
-  for (const score of previous) best = Math.max(best, score);
+  for (let j = 0; j < length; j++) best = Math.max(best, previous[j]!);
   return best;
 }
 
