@@ -5,7 +5,7 @@ import { iconSetPlugin } from "./vite/iconSetPlugin.ts";
 export default defineConfig({
   plugins: [iconSetPlugin()],
   test: {
-    include: ["{state,appearance,i18n,shell,components,board,dialogs}/**/*.test.ts"],
+    include: ["{state,appearance,i18n,shell,components,board,dialogs,palette}/**/*.test.ts"],
     environment: "node",
   },
 });

@@ -11,7 +11,9 @@
 // from a click on a card's edit button to the project editor on screen (goal: under 100 ms) and
 // from a keystroke in its icon filter to the updated icon grid (goal: under 30 ms), and from a
 // click on the settings button to the settings dialog on screen with its first tab (goal: under
-// 100 ms), median of 20; and the page's DOM nodes and JavaScript heap at rest.
+// 100 ms), from Ctrl+K to the launch palette listing its cards (goal: under 50 ms) and from a
+// keystroke in it to the updated list (goal: under 16 ms), median of 20; and the page's DOM nodes
+// and JavaScript heap at rest.
 //
 // Usage: node bench/ui/bench.mjs [DIST_FOLDER]   (builds ui/ into a temporary folder without one)
 import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
@@ -433,6 +435,43 @@ async function settingsFigures(page) {
   return open;
 }
 
+// Inside the page: answered by the first change of the palette's list after its field changed.
+function answerPaletteList() {
+  const field = document.querySelector('[data-testid="project-palette"] [role="combobox"]');
+  const before = field.value;
+  new MutationObserver((_records, observer) => {
+    if (field.value === before) return;
+    observer.disconnect();
+    window.__veltoAnswered();
+  }).observe(document.querySelector('[data-testid="project-palette"] [role="listbox"]'), {
+    childList: true,
+    subtree: true,
+    characterData: true,
+  });
+}
+
+// Opens the palette with Ctrl+K and closes it with Escape (the first run also fetches its code),
+// answered once it lists its first card; then types into it, alternately narrowing the list to
+// the projects with a "7" and widening it again.
+async function paletteFigures(page) {
+  const open = [];
+  const filter = [];
+  const firstRow = '[data-testid="project-palette"] [role="option"]';
+  for (let run = 0; run < boardRuns; run += 1) {
+    await page.evaluate(answerWhen, firstRow);
+    open.push(await respond(page, () => page.keyboard.press("Control+k")));
+    if (run === boardRuns - 1) break;
+    await page.keyboard.press("Escape");
+    await page.locator(firstRow).first().waitFor({ state: "detached" });
+  }
+  for (let run = 0; run < boardRuns; run += 1) {
+    await page.evaluate(answerPaletteList);
+    filter.push(await respond(page, () => page.keyboard.press(run % 2 === 0 ? "7" : "Backspace")));
+  }
+  await page.keyboard.press("Escape");
+  return { open, filter };
+}
+
 async function boardFigures(dist) {
   const server = await serve(dist);
   const url = `http://127.0.0.1:${server.address().port}`;
@@ -442,6 +481,7 @@ async function boardFigures(dist) {
   const reload = [];
   let editor;
   let settings;
+  let palette;
   try {
     const board = await openBoard(browser, url, boardProjectCount);
     const { page } = board;
@@ -457,6 +497,7 @@ async function boardFigures(dist) {
       publish.push(await respond(page, () => toggle.click()));
     }
     settings = await settingsFigures(page);
+    palette = await paletteFigures(page);
     editor = await editorFigures(page);
     await board.context.close();
 
@@ -479,6 +520,9 @@ async function boardFigures(dist) {
   report("keystroke in the icon filter to the icon grid (goal 30 ms):", editor.filter);
   console.log(`Settings dialog on the same board, ${boardRuns} runs:`);
   report("settings click to the dialog's first tab (goal 100 ms):", settings);
+  console.log(`Launch palette on the same board, ${boardRuns} runs each:`);
+  report("Ctrl+K to the palette listing its cards (goal 50 ms):", palette.open);
+  report("keystroke in the palette to the updated list (goal 16 ms):", palette.filter);
 }
 
 // The page at rest after the first render, garbage collected: what the board costs in memory.

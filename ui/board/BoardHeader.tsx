@@ -1,5 +1,8 @@
-import { FolderOpen, FolderSearch, LayoutGrid, List, Moon, Plus, Search, Settings, Sun } from "lucide-react";
-import { iconButton, primaryButton } from "../components/buttons";
+import { ArrowDownUp, Check, Command, FolderOpen, FolderSearch, LayoutGrid, List, Moon, Plus, Search, Settings, Sun } from "lucide-react";
+import { LazyDropdownMenu } from "../components/LazyDropdownMenu";
+import type { AppConfig, ProjectOrder } from "../state/types";
+import { paletteShortcut } from "../palette/usePaletteShortcut";
+import { iconButton, menuPanel, primaryButton } from "../components/buttons";
 import { useTranslator } from "../i18n/useTranslator";
 import { useApp } from "../state/appContext";
 import { useBoardActions } from "./boardActions";
@@ -13,6 +16,7 @@ interface BoardHeaderProps {
   onSearch(text: string): void;
   viewMode: ViewMode;
   onViewMode(mode: ViewMode): void;
+  onOpenPalette(): void;
 }
 
 function ViewSwitch({ viewMode, onViewMode }: Pick<BoardHeaderProps, "viewMode" | "onViewMode">) {
@@ -41,8 +45,47 @@ function ViewSwitch({ viewMode, onViewMode }: Pick<BoardHeaderProps, "viewMode" 
   );
 }
 
+function withProjectOrder(config: AppConfig, order: ProjectOrder): AppConfig {
+  const appearance = { ...config.appearance };
+  // Manual is the default, left out of the file.
+  if (order === "recent") appearance.projectOrder = "recent";
+  else delete appearance.projectOrder;
+  return { ...config, appearance };
+}
+
+/** The board's order, kept in the document: manual (the document's own) or by recent use. */
+function OrderMenu() {
+  const { config, updateConfig } = useApp();
+  const { t } = useTranslator();
+  const current: ProjectOrder = config.appearance.projectOrder === "recent" ? "recent" : "manual";
+  const choose = (order: ProjectOrder) => {
+    if (order !== current) void updateConfig(withProjectOrder(config, order), { silent: true }).catch(() => undefined);
+  };
+  const item = (order: ProjectOrder, label: string) => ({
+    key: order,
+    icon: order === current ? <Check aria-hidden /> : <span aria-hidden className="size-4" />,
+    label,
+    checked: order === current,
+    onSelect: () => choose(order),
+  });
+  const currentLabel = current === "recent" ? t("projectOrderRecent") : t("projectOrderManual");
+  return (
+    <LazyDropdownMenu
+      // The accent says at a glance that the board is not in its own order.
+      triggerClassName={current === "recent" ? iconButton.replace("text-muted-foreground", "text-app-accent") : iconButton}
+      triggerLabel={t("projectOrder", { order: currentLabel })}
+      triggerTitle={t("projectOrder", { order: currentLabel })}
+      trigger={<ArrowDownUp className="size-4" aria-hidden />}
+      align="end"
+      sideOffset={4}
+      contentClassName={`${menuPanel} min-w-[10rem]`}
+      items={[item("manual", t("projectOrderManual")), item("recent", t("projectOrderRecent"))]}
+    />
+  );
+}
+
 /** The translucent band over the top of the content: title and actions, search and view switch. */
-export function BoardHeader({ selection, title, search, onSearch, viewMode, onViewMode }: BoardHeaderProps) {
+export function BoardHeader({ selection, title, search, onSearch, viewMode, onViewMode, onOpenPalette }: BoardHeaderProps) {
   const { config, updateConfig } = useApp();
   const { t } = useTranslator();
   const { openProjectEditor, openSettings, findProjectsInFolder } = useBoardActions();
@@ -56,6 +99,17 @@ export function BoardHeader({ selection, title, search, onSearch, viewMode, onVi
         <h1 className="min-w-0 flex-1 truncate text-lg leading-7 font-semibold tracking-[-0.01em]" data-testid="board-title">
           {title}
         </h1>
+        <button
+          type="button"
+          className={iconButton}
+          aria-label={t("openPalette")}
+          aria-keyshortcuts={paletteShortcut === "⌘K" ? "Meta+K" : "Control+K"}
+          title={t("openPaletteWithShortcut", { shortcut: paletteShortcut })}
+          onClick={onOpenPalette}
+          data-testid="open-palette"
+        >
+          <Command className="size-4" aria-hidden />
+        </button>
         <button type="button" className={primaryButton} onClick={() => openProjectEditor(null)}>
           <Plus className="size-4" aria-hidden />
           {t("newProject")}
@@ -97,6 +151,7 @@ export function BoardHeader({ selection, title, search, onSearch, viewMode, onVi
             className="h-9 w-full rounded-lg border bg-card pr-3 pl-9 text-sm shadow-xs outline-none transition-[border-color,box-shadow] placeholder:text-muted-foreground/80 focus:border-app-accent focus:ring-3 focus:ring-app-accent-soft dark:bg-white/[0.04] [&::-webkit-search-cancel-button]:hidden"
           />
         </label>
+        <OrderMenu />
         <ViewSwitch viewMode={viewMode} onViewMode={onViewMode} />
       </div>
     </header>

@@ -79,6 +79,8 @@ interface ProjectAreaProps {
   /** The board's scrolling content area, whose view decides which cards are drawn. */
   scroller: HTMLElement | null;
   draggedProjectId: string | null;
+  /** The cards stay where the board's order puts them (sorted by use). */
+  dragDisabled: boolean;
 }
 
 /** The shown projects as a grid of cards or a table of rows, or the panel that stands in for none. */
@@ -93,7 +95,10 @@ export const ProjectArea = memo(function ProjectArea({ mode, searching, ...shown
   );
 });
 
-type GridProps = Pick<ProjectAreaProps, "projects" | "missingFolders" | "repositoryStates" | "scroller" | "draggedProjectId">;
+type GridProps = Pick<
+  ProjectAreaProps,
+  "projects" | "missingFolders" | "repositoryStates" | "scroller" | "draggedProjectId" | "dragDisabled"
+>;
 
 function ProjectGrid(props: GridProps) {
   return <VisibleProjectRows {...props} mode="card" columns={useGridColumns()} />;
@@ -116,7 +121,8 @@ interface VisibleProjectRowsProps extends GridProps {
  * the whole list's height. The dragged card and the card holding the focus stay drawn wherever
  * the view goes: dragging scrolls the area, and focus must not drop to the page.
  */
-function VisibleProjectRows({ projects, missingFolders, repositoryStates, mode, columns, scroller, draggedProjectId }: VisibleProjectRowsProps) {
+function VisibleProjectRows(props: VisibleProjectRowsProps) {
+  const { projects, missingFolders, repositoryStates, mode, columns, scroller, draggedProjectId, dragDisabled } = props;
   const listRef = useRef<HTMLDivElement>(null);
   const [focusedProjectId, setFocusedProjectId] = useState<string | null>(null);
   const ids = useMemo(() => projects.map((project) => project.id), [projects]);
@@ -141,6 +147,7 @@ function VisibleProjectRows({ projects, missingFolders, repositoryStates, mode, 
         column={column}
         columns={columns}
         gap={gap}
+        dragDisabled={dragDisabled}
         onFocusProject={setFocusedProjectId}
       />
     );

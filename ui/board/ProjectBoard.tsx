@@ -1,3 +1,4 @@
+import { Clock } from "lucide-react";
 import { lazy, Suspense, useCallback, useMemo, useState } from "react";
 import type { Project } from "../state/types";
 import { useTranslator } from "../i18n/useTranslator";
@@ -6,7 +7,7 @@ import { BoardActionsContext } from "./boardActions";
 import { BoardContextMenu, type BoardMenuRequest } from "./BoardContextMenu";
 import { BoardDragContext } from "./BoardDragContext";
 import { BoardHeader } from "./BoardHeader";
-import { allEntry, headerTitle, selectedCategoryId, visibleProjects, type BoardSelection, type ViewMode } from "./boardModel";
+import { allEntry, headerTitle, orderProjects, selectedCategoryId, visibleProjects, type BoardSelection, type ViewMode } from "./boardModel";
 import { CategoryDeleteDialog, CategoryNameDialog, type CategoryNameRequest } from "./CategoryDialogs";
 import { ProjectArea } from "./ProjectArea";
 import { Sidebar } from "./Sidebar";
@@ -18,6 +19,18 @@ import { toast } from "../components/toast";
 import type { FolderScan } from "../dialogs/DiscoveryDialog";
 import { openDialog } from "../shell";
 import { errorText } from "../state/errors";
+import { usePaletteShortcut } from "../palette/usePaletteShortcut";
+
+/** Why the cards do not move while the board is sorted by use. */
+function DragDisabledHint() {
+  const { t } = useTranslator();
+  return (
+    <p data-testid="drag-disabled-hint" className="-mt-2 mb-3 flex items-center gap-1.5 text-xs text-muted-foreground">
+      <Clock className="size-3.5 shrink-0" aria-hidden />
+      {t("dragDisabledByOrder")}
+    </p>
+  );
+}
 
 /** The whole main window: sidebar, header and the selected entry's projects. */
 // The editor's code (its form, icon picker and colour picker) is a chunk of its own, fetched
@@ -27,6 +40,8 @@ const ProjectEditorDialog = lazy(() => import("../dialogs/ProjectEditorDialog"))
 const SettingsDialog = lazy(() => import("../dialogs/settings/SettingsDialog"));
 // And the add-from-folder dialog.
 const DiscoveryDialog = lazy(() => import("../dialogs/DiscoveryDialog"));
+// And the launch palette.
+const ProjectPalette = lazy(() => import("../palette/ProjectPalette"));
 
 /** Folders to scan for repositories, or scans a folder drop has made already. */
 interface DiscoveryRequest {
@@ -52,6 +67,13 @@ export function ProjectBoard() {
   const [draggedProjectId, setDraggedProjectId] = useState<string | null>(null);
   const [editor, setEditor] = useState<ProjectEditorRequest | null>(null);
   const [settingsOpen, setSettingsOpen] = useState(false);
+  // Mounted on first use and kept, so it opens again at once.
+  const [paletteOpen, setPaletteOpen] = useState(false);
+  const [paletteUsed, setPaletteUsed] = useState(false);
+  if (paletteOpen && !paletteUsed) setPaletteUsed(true);
+  usePaletteShortcut(paletteOpen, setPaletteOpen);
+  const openPalette = useCallback(() => setPaletteOpen(true), []);
+  const closePalette = useCallback(() => setPaletteOpen(false), []);
   // Held as state, not a ref: the board may mount with its cards, whose visible rows must be
   // read from the scrolling area in the same commit, before an ancestor's ref would be attached.
   const [content, setContent] = useState<HTMLDivElement | null>(null);
@@ -78,7 +100,12 @@ export function ProjectBoard() {
   const repositoryStates = useRepositoryStates(config.projects);
   const closeDiscovery = useCallback(() => setDiscovery(null), []);
 
-  const visible = useMemo(() => visibleProjects(config.projects, selection, search), [config.projects, selection, search]);
+  const projectOrder = config.appearance.projectOrder;
+  const sortedByUse = projectOrder === "recent";
+  const visible = useMemo(
+    () => orderProjects(visibleProjects(config.projects, selection, search), projectOrder),
+    [config.projects, selection, search, projectOrder],
+  );
   const closeMenu = useCallback(() => setMenu(null), []);
   const closeEditor = useCallback(() => setEditor(null), []);
   const closeSettings = useCallback(() => setSettingsOpen(false), []);
@@ -108,8 +135,10 @@ export function ProjectBoard() {
               onSearch={setSearch}
               viewMode={viewMode}
               onViewMode={setViewMode}
+              onOpenPalette={openPalette}
             />
             <div ref={setContent} className="h-full overflow-y-auto px-6 pt-[8rem] pb-6" data-testid="board-content">
+              {sortedByUse && visible.length > 1 && <DragDisabledHint />}
               <ProjectArea
                 projects={visible}
                 missingFolders={missingFolders}
@@ -118,6 +147,7 @@ export function ProjectBoard() {
                 searching={search !== ""}
                 scroller={content}
                 draggedProjectId={draggedProjectId}
+                dragDisabled={sortedByUse}
               />
             </div>
           </main>
@@ -154,6 +184,11 @@ export function ProjectBoard() {
             categoryId={selectedCategoryId(selection)}
             onClose={closeDiscovery}
           />
+        </Suspense>
+      )}
+      {paletteUsed && (
+        <Suspense fallback={null}>
+          <ProjectPalette open={paletteOpen} onClose={closePalette} />
         </Suspense>
       )}
       {settingsOpen && (

@@ -19,6 +19,7 @@ interface SortableProjectProps {
   column: number;
   columns: number;
   gap: number;
+  dragDisabled: boolean;
   onFocusProject(projectId: string): void;
 }
 
@@ -36,9 +37,13 @@ function columnLeft(column: number, columns: number, gap: number): string {
  * It sits at its place in the list by index, so any subset of the list can be drawn alone.
  */
 export const SortableProject = memo(function SortableProject(props: SortableProjectProps) {
-  const { project, folderMissing, repository, mode, index, count, top, column, columns, gap, onFocusProject } = props;
+  const { project, folderMissing, repository, mode, index, count, top, column, columns, gap, dragDisabled, onFocusProject } = props;
   const data: BoardDragData = { type: "project", projectId: project.id };
-  const { setNodeRef, attributes, listeners, transform, transition, isDragging } = useSortable({ id: project.id, data });
+  const { setNodeRef, attributes, listeners, transform, transition, isDragging } = useSortable({
+    id: project.id,
+    data,
+    disabled: dragDisabled,
+  });
   const style: CSSProperties = {
     position: "absolute",
     top,
@@ -57,12 +62,14 @@ export const SortableProject = memo(function SortableProject(props: SortableProj
       {...listeners}
       role="listitem"
       tabIndex={undefined}
+      // Only dragging is off while the board is sorted by use; the card and its buttons work.
+      aria-disabled={undefined}
       aria-posinset={index + 1}
       aria-setsize={count}
       // React passes focus up from portals too, so an open card menu keeps its card drawn.
       onFocus={() => onFocusProject(project.id)}
       data-project-id={project.id}
-      className={`${frame} active:cursor-grabbing ${isDragging ? "z-10" : ""}`}
+      className={`${frame} ${dragDisabled ? "" : "active:cursor-grabbing"} ${isDragging ? "z-10" : ""}`}
     >
       <ProjectBody project={project} folderMissing={folderMissing} repository={repository} mode={mode} />
     </div>

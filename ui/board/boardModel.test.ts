@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Project } from "../state/types";
-import { allEntry, entryCounts, headerTitle, shortenHomePath, uncategorizedEntry, visibleProjects } from "./boardModel";
+import { allEntry, entryCounts, headerTitle, orderProjects, shortenHomePath, uncategorizedEntry, visibleProjects } from "./boardModel";
 
 function project(id: string, fields: Partial<Project> = {}): Project {
   return { id, title: id, description: "", path: `/p/${id}`, url: "", icon: "", iconColor: "", presets: [], defaultPresetId: "", ...fields };
@@ -35,6 +35,23 @@ describe("visibleProjects", () => {
     expect(visibleProjects(renamed, allEntry, "notes")).toEqual([]);
     const odd = project("e", { description: null as unknown as string, title: "Odd" });
     expect(visibleProjects([odd], allEntry, "odd").map((entry) => entry.id)).toEqual(["e"]);
+  });
+});
+
+describe("orderProjects", () => {
+  const used = [
+    project("a"),
+    project("b", { lastOpenedAt: 5 }),
+    project("c"),
+    project("d", { lastOpenedAt: 9 }),
+    project("e", { lastOpenedAt: 5 }),
+  ];
+  it.each([
+    ["manual keeps the board's order", "manual", ["a", "b", "c", "d", "e"]],
+    ["no order is manual", undefined, ["a", "b", "c", "d", "e"]],
+    ["recent puts the latest first, ties and never-opened cards in the board's order", "recent", ["d", "b", "e", "a", "c"]],
+  ] as const)("%s", (_case, order, ids) => {
+    expect(orderProjects(used, order).map((entry) => entry.id)).toEqual(ids);
   });
 });
 

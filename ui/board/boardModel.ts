@@ -1,6 +1,7 @@
 import type { Language } from "../appearance/normalize";
 import { categoryDisplayName, translate } from "../i18n/translate";
-import type { Project, ProjectCategory } from "../state/types";
+import { compareRecency } from "../palette/projectRanking";
+import type { Project, ProjectCategory, ProjectOrder } from "../state/types";
 
 // What the board shows for a selected sidebar entry and a search text.
 
@@ -40,6 +41,18 @@ export function visibleProjects(projects: readonly Project[], selection: BoardSe
   return projects.filter(
     (project) => inSelection(project, selection) && (needle === null || searchKeys(project).some((key) => key.includes(needle))),
   );
+}
+
+/**
+ * The shown projects in the board's order: as given for manual order; by recent use, most recent
+ * first, with never-opened cards after them in their own order.
+ */
+export function orderProjects(projects: Project[], order: ProjectOrder | undefined): Project[] {
+  if (order !== "recent") return projects;
+  return projects
+    .map((project, index) => ({ project, index }))
+    .sort((a, b) => compareRecency(a.project.lastOpenedAt, b.project.lastOpenedAt) || a.index - b.index)
+    .map((entry) => entry.project);
 }
 
 export interface EntryCounts {

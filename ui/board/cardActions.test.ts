@@ -3,16 +3,17 @@ import { toasterListening } from "../components/toast";
 import type { AppConfig, Project } from "../state/types";
 import { createCardActions, pickEditor, pickLaunchPreset, type CardActions } from "./cardActions";
 
-// The native side as the page reaches it: every call is recorded and answers null, or rejects
-// with what `failures` holds under its name.
+// The native side as the page reaches it: every call is recorded and answers null (a stamp for
+// mark_project_opened), or rejects with what `failures` holds under its name.
 const native = vi.hoisted(() => {
   const state = {
     desktop: true,
     calls: [] as [string, unknown][],
     failures: new Map<string, unknown>(),
-    answer(name: string, args: unknown): Promise<null> {
+    answer(name: string, args: unknown): Promise<unknown> {
       state.calls.push([name, args]);
-      return state.failures.has(name) ? Promise.reject(state.failures.get(name)) : Promise.resolve(null);
+      if (state.failures.has(name)) return Promise.reject(state.failures.get(name));
+      return Promise.resolve(name === "mark_project_opened" ? { lastOpenedAt: 1765870000000 } : null);
     },
   };
   return state;
@@ -112,18 +113,19 @@ interface ActionCase {
 }
 
 const terminal = { kind: "powershell", command: "powershell.exe" };
+const stampCall: [string, unknown] = ["mark_project_opened", { projectId: "p1" }];
 const dir = "/Users/ada/code/website";
 
 const actionCases: Record<string, ActionCase> = {
   "launches the default preset as stored": {
     run: (actions) => actions.runLaunchPreset(project()),
-    calls: [["run_in_terminal", { terminal, dir, command: "  npm run dev  " }]],
+    calls: [["run_in_terminal", { terminal, dir, command: "  npm run dev  " }], stampCall],
     toasts: ["success: Launched: Dev"],
   },
   "launches a chosen preset, in Chinese": {
     run: (actions) => actions.runLaunchPreset(project(), "test"),
     language: "zh-CN",
-    calls: [["run_in_terminal", { terminal, dir, command: "npm test" }]],
+    calls: [["run_in_terminal", { terminal, dir, command: "npm test" }], stampCall],
     toasts: ["success: 已启动: Test"],
   },
   "reports a blank command without launching": {
@@ -152,7 +154,7 @@ const actionCases: Record<string, ActionCase> = {
   },
   "opens the folder in the picked editor": {
     run: (actions) => actions.openProjectInEditor(project({ editorId: "zed" })),
-    calls: [["open_in_editor", { command: "zed", args: ["{path}"], path: dir }]],
+    calls: [["open_in_editor", { command: "zed", args: ["{path}"], path: dir }], stampCall],
     toasts: ["success: Opened: Zed"],
   },
   "reports a removed editor without opening anything": {
@@ -237,9 +239,35 @@ describe("card actions", () => {
     await actions.openProjectInEditor(project());
     expect(native.calls).toEqual([
       ["run_in_terminal", { terminal: { kind: "cmd", command: "cmd.exe" }, dir, command: "  npm run dev  " }],
+      stampCall,
       ["open_in_editor", { command: "zed", args: ["{path}"], path: dir }],
+      stampCall,
     ]);
     expect(shown).toEqual(["success: 已启动: Dev", "success: 已打开: Zed"]);
+  });
+
+  it("hands each stamp of a launch or an editor opened to the holder, and none for a failure", async () => {
+    const stamps: [string, number][] = [];
+    const actions = createCardActions(() => documentWith(), (projectId, at) => stamps.push([projectId, at]));
+    await actions.runLaunchPreset(project());
+    await actions.openProjectInEditor(project({ id: "p2" }));
+    native.failures.set("run_in_terminal", "无法启动终端: program not found");
+    await actions.runLaunchPreset(project({ id: "p3" }));
+    expect(stamps).toEqual([
+      ["p1", 1765870000000],
+      ["p2", 1765870000000],
+    ]);
+  });
+
+  it("keeps a launch's success when its stamp fails, and logs the stamp's failure", async () => {
+    const logged = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    native.failures.set("mark_project_opened", "未找到项目: p1");
+    const stamps: unknown[] = [];
+    await createCardActions(() => documentWith(), (...stamp) => stamps.push(stamp)).runLaunchPreset(project());
+    expect(shown).toEqual(["success: Launched: Dev"]);
+    expect(stamps).toEqual([]);
+    expect(logged).toHaveBeenCalledWith("mark_project_opened p1: 未找到项目: p1");
+    logged.mockRestore();
   });
 
   it("writes to the clipboard within the press itself, before anything is awaited", () => {

@@ -4,7 +4,7 @@
 import { toast } from "../components/toast";
 import { translate, type TranslationKey, type TranslationParams } from "../i18n/translate";
 import { openUrl, revealItemInDir, writeClipboardText } from "../shell";
-import { openFolderInEditor, runInTerminal } from "../state/commands";
+import { markProjectOpened, openFolderInEditor, runInTerminal } from "../state/commands";
 import { requestRepositoryRefresh } from "./repositoryStates";
 import { errorText } from "../state/errors";
 import type { AppConfig, EditorPreset, LaunchPreset, Project } from "../state/types";
@@ -38,12 +38,26 @@ export interface CardActions {
   copyProjectPathToClipboard(project: Project): Promise<void>;
 }
 
-/** The card actions on the document `currentConfig` yields at each call; none of them rejects. */
-export function createCardActions(currentConfig: () => AppConfig): CardActions {
+/**
+ * The card actions on the document `currentConfig` yields at each call; none of them rejects.
+ * A launch or an editor opened stamps the card as used, and `applyStamp` gets the stamp to hold.
+ */
+export function createCardActions(
+  currentConfig: () => AppConfig,
+  applyStamp: (projectId: string, lastOpenedAt: number) => void = () => undefined,
+): CardActions {
   // The language is read when the outcome is known, as the user may switch it meanwhile.
   const text = (key: TranslationKey, params?: TranslationParams) =>
     translate(currentConfig().appearance.language, key, params);
   const failed = (key: TranslationKey, error: unknown) => toast.error(text(key, { error: errorText(error) }));
+  // The launch happened whatever becomes of its stamp: a failure is only logged.
+  const stampOpened = async (project: Project) => {
+    try {
+      applyStamp(project.id, await markProjectOpened(project.id));
+    } catch (error) {
+      console.error(`mark_project_opened ${project.id}: ${errorText(error)}`);
+    }
+  };
 
   return {
     async runLaunchPreset(project, presetId) {
@@ -58,7 +72,9 @@ export function createCardActions(currentConfig: () => AppConfig): CardActions {
         requestRepositoryRefresh();
       } catch (error) {
         failed("launchFailed", error);
+        return;
       }
+      await stampOpened(project);
     },
 
     async openProjectInEditor(project) {
@@ -73,7 +89,9 @@ export function createCardActions(currentConfig: () => AppConfig): CardActions {
         requestRepositoryRefresh();
       } catch (error) {
         failed("openFailed", error);
+        return;
       }
+      await stampOpened(project);
     },
 
     async openProjectUrl(project) {

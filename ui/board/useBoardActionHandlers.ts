@@ -14,13 +14,18 @@ export function useBoardActionHandlers(
   openSettings: BoardActions["openSettings"],
   findProjectsInFolder: BoardActions["findProjectsInFolder"],
 ): BoardActions {
-  const { config } = useApp();
+  const { config, applyProjectStamp } = useApp();
   const configRef = useRef(config);
   useLayoutEffect(() => {
     configRef.current = config;
   }, [config]);
   return useMemo(
-    () => ({ openProjectEditor, openSettings, findProjectsInFolder, ...createCardActions(() => configRef.current) }),
-    [openProjectEditor, openSettings, findProjectsInFolder],
+    () => ({
+      openProjectEditor,
+      openSettings,
+      findProjectsInFolder,
+      ...createCardActions(() => configRef.current, applyProjectStamp),
+    }),
+    [openProjectEditor, openSettings, findProjectsInFolder, applyProjectStamp],
   );
 }

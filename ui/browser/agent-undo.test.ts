@@ -81,6 +81,29 @@ describe("undo of an agent's change", () => {
     await context.close();
   });
 
+  it("still undoes after a card was launched since, keeping its launch time", async () => {
+    const runnable = { ...website, presets: [{ id: "start", name: "Start", command: "./start.sh" }], defaultPresetId: "start" };
+    const { page, context, fake } = await harness.open({ shell: { config: storedDocument([runnable, blog]) } });
+    await page.getByText("Blog", { exact: true }).waitFor();
+
+    await agentSaves(page, "delete_project", storedDocument([runnable]));
+    await page.getByText("An agent changed your projects: delete_project").waitFor();
+    // The launch stamps the card in the file, which moves it past the agent's revision.
+    await page.keyboard.press("Control+k");
+    await page.getByTestId("project-palette").getByRole("combobox").fill("web");
+    await page.keyboard.press("Enter");
+    await page.getByText("Launched: Start").waitFor();
+    await expect.poll(async () => (await fake()).calls.filter((call) => call.name === "mark_project_opened").length).toBe(1);
+    await page.getByRole("button", { name: "Undo", exact: true }).click();
+
+    await page.getByText("Configuration saved").waitFor();
+    expect(await shownTitles(page)).toEqual(["Website", "Blog"]);
+    const stored = (await fake()).config as { projects: { id: string; lastOpenedAt?: number }[] };
+    expect(stored.projects.map((project) => project.id)).toEqual(["site", "blog"]);
+    expect(stored.projects[0]?.lastOpenedAt).toBeGreaterThan(0);
+    await context.close();
+  });
+
   it("refuses when the file changed again since, and changes nothing", async () => {
     const { page, context } = await harness.open({ shell: { config: storedDocument([website, blog]) } });
     await page.getByText("Blog", { exact: true }).waitFor();

@@ -83,6 +83,36 @@ describe("board screenshots", () => {
     await context.close();
   });
 
+  it.each([
+    ["light", "en-US", ""],
+    ["dark", "zh-CN", ""],
+    ["dark", "en-US", "website"],
+    ["light", "zh-CN", "website"],
+  ])("the launch palette (%s, %s) %s", async (colorMode, language, presetsOf) => {
+    const document = boardDocument({ appearance: { colorMode, language, themeColor: "blue", projectOrder: "recent" } });
+    const stamps: Record<string, number> = { p2: 1765800000000, p6: 1765700000000, p9: 1765600000000 };
+    const projects = document.projects.map((project) => (project.id in stamps ? { ...project, lastOpenedAt: stamps[project.id] } : project));
+    const session = await harness.open({ shell: { config: { ...document, projects } } });
+    const { page, context } = session;
+    await page.setViewportSize({ width: 960, height: 580 });
+    await page.locator('[data-icon="globe"]').first().waitFor();
+    await page.keyboard.press("Control+k");
+    const field = page.getByTestId("project-palette").getByRole("combobox");
+    if (presetsOf !== "") {
+      await field.fill(presetsOf);
+      await page.keyboard.press("Tab");
+    }
+    await page.waitForTimeout(400);
+    const scene = presetsOf === "" ? "palette" : "palette-presets";
+    await page.screenshot({ path: resolve(folder, `${scene}-${colorMode}-${language}-small.png`) });
+    if (presetsOf === "") {
+      await page.keyboard.press("Escape");
+      await page.waitForTimeout(300);
+      await page.screenshot({ path: resolve(folder, `board-recent-${colorMode}-${language}-small.png`) });
+    }
+    await context.close();
+  });
+
   it("dialogs, menus and the scrolled list", async () => {
     const dark = await harness.open({
       shell: { config: boardDocument({ appearance: { colorMode: "dark", language: "en-US", themeColor: "blue" } }) },

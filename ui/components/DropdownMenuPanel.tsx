@@ -12,12 +12,19 @@ export default function DropdownMenuPanel(props: DropdownMenuFrame & { open: boo
       </DropdownMenu.Trigger>
       <DropdownMenu.Portal>
         <DropdownMenu.Content align={align} sideOffset={sideOffset} className={contentClassName}>
-          {props.items.map((item) => (
-            <DropdownMenu.Item key={item.key} className={menuItem} onSelect={item.onSelect}>
-              {item.icon}
-              {item.label}
-            </DropdownMenu.Item>
-          ))}
+          {props.items.map((item) =>
+            item.checked === undefined ? (
+              <DropdownMenu.Item key={item.key} className={menuItem} onSelect={item.onSelect}>
+                {item.icon}
+                {item.label}
+              </DropdownMenu.Item>
+            ) : (
+              <DropdownMenu.CheckboxItem key={item.key} className={menuItem} checked={item.checked} onSelect={item.onSelect}>
+                {item.icon}
+                {item.label}
+              </DropdownMenu.CheckboxItem>
+            ),
+          )}
         </DropdownMenu.Content>
       </DropdownMenu.Portal>
     </DropdownMenu.Root>

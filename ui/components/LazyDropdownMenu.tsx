@@ -4,6 +4,8 @@ export interface DropdownMenuItem {
   key: string;
   icon: ReactNode;
   label: ReactNode;
+  /** For a choice among items: whether this one is chosen (announced as checked). */
+  checked?: boolean;
   onSelect(): void;
 }
 

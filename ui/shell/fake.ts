@@ -39,7 +39,10 @@ export interface FakeShellControl {
   webviewColors: ShellRgba[];
   emit(event: string, payload: unknown): void;
   drop(event: FileDropEvent): void;
-  /** The fake file's revision: its JSON text, so every write that changes it changes this. */
+  /**
+   * The fake file's revision: its JSON text without the cards' launch stamps, so every write but
+   * a stamp changes it, as the native store's revision does.
+   */
   revision(): string;
 }
 
@@ -90,7 +93,10 @@ export function installFakeShell(options: FakeShellOptions = {}): FakeShellContr
     drop(event) {
       for (const handler of [...dropHandlers]) handler(copy(event));
     },
-    revision: () => JSON.stringify(control.config),
+    revision: () =>
+      JSON.stringify(control.config, function (key, value) {
+        return key === "lastOpenedAt" && Array.isArray((this as { presets?: unknown }).presets) ? undefined : value;
+      }),
   };
 
   // Answers on a later task, as the real bridge does, so no caller can rely on a synchronous reply.
@@ -117,10 +123,28 @@ export function installFakeShell(options: FakeShellOptions = {}): FakeShellContr
       control.config = copy(args.config);
       return null;
     },
+    // As the native store: launch stamps are no change, and the file's newer stamps stay.
     save_config_if_unchanged: (args) => {
       if (args.revision !== control.revision()) return { saved: false };
-      control.config = copy(args.config);
+      type Stamped = { projects?: { id: string; lastOpenedAt?: number }[] };
+      const stored = new Map(((control.config as Stamped).projects ?? []).map((project) => [project.id, project.lastOpenedAt]));
+      const next = copy(args.config) as Stamped;
+      for (const project of next.projects ?? []) {
+        const stamp = stored.get(project.id);
+        if (stamp !== undefined && (project.lastOpenedAt === undefined || project.lastOpenedAt < stamp)) project.lastOpenedAt = stamp;
+      }
+      control.config = next;
       return { saved: true };
+    },
+    // As the native command: that one field of the stored card, and the stamp as the reply.
+    mark_project_opened: (args) => {
+      const projects = (control.config as { projects?: { id: string; lastOpenedAt?: number }[] }).projects ?? [];
+      const project = projects.find((entry) => entry.id === args.projectId);
+      if (!project) throw `未找到项目: ${String(args.projectId)}`;
+      const stamps = projects.map((entry) => entry.lastOpenedAt ?? 0);
+      // Strictly increasing, so tests that launch twice within a millisecond still see an order.
+      project.lastOpenedAt = Math.max(Date.now(), ...stamps.map((stamp) => stamp + 1));
+      return { lastOpenedAt: project.lastOpenedAt };
     },
     export_config: () => null,
     import_config: () => copy(control.config),

@@ -12,6 +12,7 @@ import { errorText } from "./errors";
 import { configUpdatedEvent, type FirstLoad } from "./firstLoad";
 import { normalizeConfig } from "./normalize";
 import { detectPlatform, detectWindowsVersion } from "./platform";
+import { withNewerStamps, withProjectStamp } from "./projectStamps";
 import { shareUnchanged } from "./shareUnchanged";
 import type { AppConfig, Project, WindowsVersion } from "./types";
 
@@ -90,7 +91,8 @@ export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProvid
     async (next: AppConfig, options: UpdateOptions = {}) => {
       try {
         if (!loadedRef.current) throw new Error(savesHeldMessage);
-        const normalized = normalizeConfig(next);
+        // A dialog may save a copy made before a launch stamped its card: the stamp stays.
+        const normalized = withNewerStamps(normalizeConfig(next), configRef.current);
         await saveConfig(normalized);
         publish(normalized);
         if (!options.silent) notify("success", "configSaved");
@@ -125,6 +127,16 @@ export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProvid
       return updateConfig({ ...current, projects: current.projects.filter((entry) => entry.id !== projectId) });
     },
     [updateConfig],
+  );
+
+  // The file has the stamp already; holding it too keeps it through the page's next save.
+  const applyProjectStamp = useCallback(
+    (projectId: string, lastOpenedAt: number) => {
+      const stamped = withProjectStamp(configRef.current, projectId, lastOpenedAt);
+      if (stamped === configRef.current) return;
+      publish(stamped);
+    },
+    [publish],
   );
 
   useEffect(() => {
@@ -170,9 +182,10 @@ export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProvid
       addProject,
       updateProject,
       deleteProject,
+      applyProjectStamp,
       refresh,
     }),
-    [config, loadError, loadCount, windowsVersion, updateConfig, addProject, updateProject, deleteProject, refresh],
+    [config, loadError, loadCount, windowsVersion, updateConfig, addProject, updateProject, deleteProject, applyProjectStamp, refresh],
   );
 
   return (

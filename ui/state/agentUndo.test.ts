@@ -180,3 +180,37 @@ describe("createAgentUndo", () => {
     expect(said().at(-1)).toBe("error: 无法撤销：配置已再次更改");
   });
 });
+
+describe("createAgentUndo after a card was launched", () => {
+  let stopListening: () => void;
+  let toasts: ToastOptions[];
+  beforeEach(() => {
+    toasts = [];
+    stopListening = toasterListening((_kind, _text, options) => toasts.push(options));
+  });
+  afterEach(() => stopListening());
+
+  it("goes back past the agent's change and keeps the stamps newer than the undo point", async () => {
+    const stamped = (config: AppConfig, stamps: Record<string, number>): AppConfig => ({
+      ...config,
+      projects: config.projects.map((project) => (project.id in stamps ? { ...project, lastOpenedAt: stamps[project.id] } : project)),
+    });
+    let held = stamped(documentWith(["site", "blog"]), { site: 5, blog: 7 });
+    const saveIfUnchanged = vi.fn(async () => true);
+    const undo = createAgentUndo({
+      held: () => held,
+      saveIfUnchanged,
+      restore: (config) => {
+        held = config;
+      },
+      text: (key, params) => translate("en-US", key, params),
+    });
+    undo.agentChanged({ tool: "delete_project", revision: "r2" });
+    // The agent deleted "blog"; then "site" was launched.
+    held = stamped(documentWith(["site"]), { site: 9 });
+    toasts[0]!.action!.onPress();
+    const expected = stamped(documentWith(["site", "blog"]), { site: 9, blog: 7 });
+    await vi.waitFor(() => expect(saveIfUnchanged).toHaveBeenCalledWith(expected, "r2"));
+    await vi.waitFor(() => expect(held).toEqual(expected));
+  });
+});

@@ -2,6 +2,7 @@ import { toast } from "../components/toast";
 import type { TranslationKey, TranslationParams } from "../i18n/translate";
 import { errorText } from "./errors";
 import { normalizeConfig } from "./normalize";
+import { withNewerStamps } from "./projectStamps";
 import type { AppConfig } from "./types";
 
 /** Sent just before the configuration-updated event when the change was an agent's. */
@@ -41,6 +42,10 @@ export function extendRun(run: UndoRun | null, held: AppConfig, change: AgentCha
 export interface AgentUndoHost {
   /** The held document, or null while saves are held back after a failed load. */
   held(): AppConfig | null;
+  /**
+   * Saves while the stored file is still at `revision`. Cards' launch stamps do not count as a
+   * change there, and the save keeps the file's stamps that are newer than the document's.
+   */
   saveIfUnchanged(config: AppConfig, revision: string): Promise<boolean>;
   /** Makes a saved document the held one. */
   restore(config: AppConfig): void;
@@ -62,7 +67,10 @@ export function createAgentUndo(host: AgentUndoHost): AgentUndo {
     if (undoing) return;
     undoing = true;
     try {
-      const restored = normalizeConfig(run.undoPoint);
+      // Going back past the agent's change must not forget the cards launched since.
+      const held = host.held();
+      const base = normalizeConfig(run.undoPoint);
+      const restored = held === null ? base : withNewerStamps(base, held);
       if (await host.saveIfUnchanged(restored, run.revision)) {
         host.restore(restored);
         toast.success(host.text("configSaved"));
@@ -94,5 +102,6 @@ export function createAgentUndo(host: AgentUndoHost): AgentUndo {
         },
       });
     },
+
   };
 }

@@ -26,6 +26,8 @@ export interface AppState {
   addProject(project: Project): Promise<void>;
   updateProject(project: Project): Promise<void>;
   deleteProject(projectId: string): Promise<void>;
+  /** Holds a stamp the native side wrote (`lastOpenedAt`), without saving the document. */
+  applyProjectStamp(projectId: string, lastOpenedAt: number): void;
   /** Reloads the stored document; never rejects, failures become a toast. */
   refresh(): Promise<void>;
 }

@@ -40,6 +40,13 @@ export async function saveConfigIfUnchanged(config: AppConfig, revision: string)
   return saved;
 }
 
+/** Stamps the card as opened now in the stored file (that field alone); answers the stamp. */
+export async function markProjectOpened(projectId: string): Promise<number> {
+  if (!isDesktopApp()) return desktopOnly("记录最近使用需要在桌面应用中使用");
+  const { lastOpenedAt } = await invoke<{ lastOpenedAt: number }>("mark_project_opened", { projectId });
+  return lastOpenedAt;
+}
+
 export async function exportConfig(targetPath: string): Promise<void> {
   if (!isDesktopApp()) return desktopOnly("导出配置需要在桌面应用中使用");
   await invoke("export_config", { targetPath });

@@ -247,16 +247,24 @@ describe("normalizeConfig: records the screens cannot read", () => {
     expect(result).not.toHaveProperty("editorId");
   });
 
+  it("keeps lastOpenedAt only as an integer, and leaves it out otherwise", () => {
+    const stamps: unknown[] = [1765870000000, 0, null, "1765870000000", 1.5, Number.NaN, true, undefined];
+    const projects = projectsOf(stamps.map((lastOpenedAt, index) => ({ ...wellFormed, id: `p${index}`, lastOpenedAt })));
+    expect(projects.map((project) => ("lastOpenedAt" in project ? project.lastOpenedAt : "absent"))).toEqual([
+      1765870000000, 0, "absent", "absent", "absent", "absent", "absent", "absent",
+    ]);
+  });
+
   it("leaves a well-formed document as it is", () => {
     const document = {
-      projects: [{ ...wellFormed, categoryId: "work", extra: { kept: true } }],
+      projects: [{ ...wellFormed, categoryId: "work", extra: { kept: true }, lastOpenedAt: 1765870000000 }],
       categories: [{ id: "work", name: "Work" }],
       editors: [helix],
       defaultEditorId: "hx",
       terminals: customTerminals,
       defaultTerminalId: "wez",
       terminal: { kind: "custom", command: "/usr/bin/wezterm" },
-      appearance: { themeColor: "teal", interfaceFont: "Noto Sans", colorMode: "dark", language: "en-US" },
+      appearance: { themeColor: "teal", interfaceFont: "Noto Sans", colorMode: "dark", language: "en-US", projectOrder: "recent" },
     };
     expect(normalizeConfig(structuredClone(document), "linux")).toEqual(document);
   });
@@ -307,6 +315,11 @@ describe("normalizeConfig: records the screens cannot read", () => {
       "a numeric defaultTerminalId names the terminal of that text",
       { terminals: [systemTerminal, { id: 2, name: "kitty", kind: "custom", command: "/usr/bin/kitty" }], defaultTerminalId: 2 },
       { defaultTerminalId: "2", terminal: { kind: "custom", command: "/usr/bin/kitty" } },
+    ],
+    [
+      "a project order other than recent is manual, which is left out",
+      { appearance: { projectOrder: "manual" } },
+      { appearance: normalizeConfig({}, "linux").appearance },
     ],
     [
       "an appearance that is a list gives the default appearance",

@@ -90,6 +90,8 @@ export function repairProject(entry: unknown): Project | undefined {
   setTextsOrEmpty(project, ["description", "url"]);
   project.presets = repairList(entry.presets, repairPreset);
   setOptionalTexts(project, ["icon", "iconColor", "editorId", "categoryId", "defaultPresetId"]);
+  // Unlike the document's other values a number, and never null: anything else is left out.
+  if ("lastOpenedAt" in project && !Number.isSafeInteger(project.lastOpenedAt)) delete project.lastOpenedAt;
   return project as Project;
 }
 

@@ -30,6 +30,7 @@ const project = someOf({
   categoryId: fc.option(id),
   presets: list(preset),
   defaultPresetId: fc.option(id),
+  lastOpenedAt: fc.option(fc.integer({ min: 0 })),
 });
 export const nearValidDocument = someOf({
   projects: list(project),
@@ -44,6 +45,7 @@ export const nearValidDocument = someOf({
     interfaceFont: fc.constantFrom("geist", "system", "Noto Sans"),
     colorMode: fc.constantFrom("light", "dark"),
     language: fc.constantFrom("zh-CN", "en-US"),
+    projectOrder: fc.constantFrom("manual", "recent", 1),
   }),
 });
 

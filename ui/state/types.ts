@@ -50,14 +50,20 @@ export interface Project {
   categoryId?: string | null;
   presets: LaunchPreset[];
   defaultPresetId: string;
+  /** When the card was last launched or opened, in milliseconds since the epoch; absent if never. */
+  lastOpenedAt?: number;
   [key: string]: unknown;
 }
+
+/** The board's order: the document's own, or by recent use. Absent means manual. */
+export type ProjectOrder = "manual" | "recent";
 
 export interface AppearanceConfig {
   themeColor: string;
   interfaceFont: string;
   colorMode: string;
   language: string;
+  projectOrder?: ProjectOrder;
 }
 
 export interface AppConfig {
