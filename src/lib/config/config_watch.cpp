@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "config/launch_record.hpp"
 #include "config/store.hpp"
 #include "support/files.hpp"
 
@@ -26,6 +27,10 @@ Result<std::unique_ptr<ConfigWatch>> ConfigWatch::start(Host& host, Timing timin
 ConfigWatch::ConfigWatch(Host& host, std::filesystem::path file,
                          std::unique_ptr<FolderChanges> changes, Timing timing)
     : host_(host), file_(std::move(file)), changes_(std::move(changes)), timing_(timing) {
+  // Launches made before the watch began are old news.
+  for (const AgentLaunch& launch : read_agent_launches(launch_record_path(file_))) {
+    agent_launches_seen_.insert(launch.id);
+  }
   watch_link_target();
   thread_ = std::thread([this] { run(); });
 }
@@ -50,7 +55,25 @@ void ConfigWatch::run() {
     // The link may have been pointed elsewhere since the last look.
     watch_link_target();
     if (config_file_changed(file_)) host_.emit(kConfigUpdatedEvent, nullptr);
+    announce_agent_launches();
   }
+}
+
+void ConfigWatch::announce_agent_launches() {
+  const std::vector<AgentLaunch> launches = read_agent_launches(launch_record_path(file_));
+  std::set<std::string> present;
+  std::shared_ptr<const AppConfig> document;
+  for (const AgentLaunch& launch : launches) {
+    present.insert(launch.id);
+    if (agent_launches_seen_.contains(launch.id)) continue;
+    if (!document) {
+      auto loaded = load_shared_config(host_);
+      document = loaded ? loaded.value() : std::make_shared<const AppConfig>();
+    }
+    host_.emit(kAgentLaunchedEvent, agent_launched_payload(*document, launch));
+  }
+  // Only what the record still holds can come back, so only that needs remembering.
+  agent_launches_seen_ = std::move(present);
 }
 
 bool ConfigWatch::settle() {

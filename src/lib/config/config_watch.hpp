@@ -3,6 +3,8 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "host.hpp"
@@ -18,6 +20,8 @@ namespace velto {
 // saves are recognised by the store and never come back as events. While the folder is gone
 // (removed by hand, by a clean-up or a sync tool) the watch is silent and looks for it again; once
 // it is back, the file there counts as one change if it differs from what was last seen.
+// Launches agents made through any Velto process reach the launch record beside the file; the
+// watch turns each new one into kAgentLaunchedEvent.
 class ConfigWatch {
  public:
   struct Timing {
@@ -45,12 +49,15 @@ class ConfigWatch {
   // Watches the folder as it now is: false, with its watch dropped, while it is gone.
   bool rewatch_folder();
   void watch_link_target();
+  // Emits the agent launches the record holds that were not there at the last look.
+  void announce_agent_launches();
 
   Host& host_;
   std::filesystem::path file_;
   std::unique_ptr<FolderChanges> changes_;
   Timing timing_;
   bool folder_gone_ = false;
+  std::set<std::string> agent_launches_seen_;
   std::thread thread_;
 };
 

@@ -38,6 +38,9 @@ struct Field {
   std::string_view key;
   Member Record::*member;
   bool is_required;
+  // Written only when it differs from the record's default, so that a program that does not
+  // know the key writes the same document as one that holds the default.
+  bool omitted_when_default = false;
 };
 
 template <class Record, class Member>
@@ -48,6 +51,11 @@ constexpr Field<Record, Member> required(std::string_view key, Member Record::*m
 template <class Record, class Member>
 constexpr Field<Record, Member> optional(std::string_view key, Member Record::*member) {
   return {key, member, false};
+}
+
+template <class Record, class Member>
+constexpr Field<Record, Member> omitted_when_default(std::string_view key, Member Record::*member) {
+  return {key, member, false, true};
 }
 
 template <class Record>
@@ -129,6 +137,15 @@ inline void read(TextReader& in, std::optional<std::string>& out) {
   }
   out.emplace();
   read(in, *out);
+}
+
+inline void read(TextReader& in, bool& out) {
+  const int c = in.skip_whitespace();
+  if (c < 0) in.fail_ahead(Fault::EofWhileParsingValue);
+  if (c != 't' && c != 'f') in.fail_invalid_type("a boolean");
+  in.take();
+  in.expect_ident(c == 't' ? "rue" : "alse");
+  out = c == 't';
 }
 
 template <class T>
@@ -256,6 +273,11 @@ inline void from_value(const nlohmann::json& value, std::optional<std::string>& 
   from_value(value, *out);
 }
 
+inline void from_value(const nlohmann::json& value, bool& out) {
+  if (!value.is_boolean()) throw JsonError(invalid_type(describe_value(value), "a boolean"));
+  out = value.get<bool>();
+}
+
 inline void from_value(const nlohmann::json& value, double& out) {
   if (!value.is_number()) throw JsonError(invalid_type(describe_value(value), "f64"));
   out = value.get<double>();
@@ -326,6 +348,10 @@ inline void write(Writer& out, const std::string& value) {
   out.string(value);
 }
 
+inline void write(Writer& out, bool value) {
+  out.boolean(value);
+}
+
 inline void write(Writer& out, const std::optional<std::string>& value) {
   if (value) {
     out.string(*value);
@@ -350,7 +376,10 @@ void write(Writer& out, const R& record) {
   out.begin_object();
   std::apply(
       [&](const auto&... field) {
-        ((out.key(field.key), write(out, record.*(field.member))), ...);
+        ((field.omitted_when_default && record.*(field.member) == R{}.*(field.member)
+              ? void()
+              : (out.key(field.key), write(out, record.*(field.member)))),
+         ...);
       },
       RecordSchema<R>::fields);
   out.end_object();
