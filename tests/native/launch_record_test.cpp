@@ -147,7 +147,9 @@ TEST(AgentLaunchSetting, IsLeftOutOfTheFileWhileOffAndReadBackWhenOn) {
       {R"({})", "off"},
       {R"({"mcp":{}})", "off"},
       {R"({"mcp":{"allowAgentLaunch":false}})", "off"},
-      {R"({"mcp":[true]})", "on"},
+      // The array form of the document predates the setting and cannot carry it.
+      {R"([[],[],[],null,[],null,{},{},{"allowAgentLaunch":true}])",
+       "trailing characters at line 1 column 30"},
       {R"({"mcp":{"allowAgentLaunch":"yes"}})",
        "invalid type: string \"yes\", expected a boolean at line 1 column 32"},
       {R"({"mcp":null})", "invalid type: null, expected struct McpConfig at line 1 column 11"},

@@ -76,6 +76,15 @@ template <RecordType R>
 constexpr std::size_t field_count =
     std::tuple_size_v<std::remove_const_t<decltype(RecordSchema<R>::fields)>>;
 
+// The fields the array form of a record holds: the record as it was before keys that are left
+// out at their default were added (they come after all others), so arrays read as they did.
+template <RecordType R>
+constexpr std::size_t array_field_count = std::apply(
+    [](const auto&... field) {
+      return (std::size_t{0} + ... + (field.omitted_when_default ? 0 : 1));
+    },
+    RecordSchema<R>::fields);
+
 template <RecordType R>
 std::string struct_expectation() {
   return "struct " + std::string(RecordSchema<R>::name);
@@ -201,13 +210,13 @@ void read_members(TextReader& in, R& out) {
 template <RecordType R>
 void read_elements(TextReader& in, R& out) {
   bool first = true;
-  for (std::size_t i = 0; i < detail::field_count<R>; ++i) {
+  for (std::size_t i = 0; i < detail::array_field_count<R>; ++i) {
     detail::visit_field_at<R>(i, [&](const auto& field) {
       if (in.next_element(first)) {
         read(in, out.*(field.member));
       } else if (field.is_required) {
         throw JsonError(invalid_length(i, detail::struct_expectation<R>() + " with " +
-                                              std::to_string(detail::field_count<R>) +
+                                              std::to_string(detail::array_field_count<R>) +
                                               " elements"));
       }
     });
@@ -316,18 +325,18 @@ void from_value(const nlohmann::json& value, R& out) {
   }
   if (value.is_array()) {
     const std::size_t count = value.size();
-    for (std::size_t i = 0; i < detail::field_count<R>; ++i) {
+    for (std::size_t i = 0; i < detail::array_field_count<R>; ++i) {
       detail::visit_field_at<R>(i, [&](const auto& field) {
         if (i < count) {
           from_value(value[i], out.*(field.member));
         } else if (field.is_required) {
           throw JsonError(invalid_length(i, detail::struct_expectation<R>() + " with " +
-                                                std::to_string(detail::field_count<R>) +
+                                                std::to_string(detail::array_field_count<R>) +
                                                 " elements"));
         }
       });
     }
-    if (count > detail::field_count<R>) {
+    if (count > detail::array_field_count<R>) {
       throw JsonError(invalid_length(count, "fewer elements in array"));
     }
     return;
