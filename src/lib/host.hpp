@@ -33,6 +33,10 @@ inline constexpr std::string_view kConfigUpdatedEvent = "velto-config-updated";
 // revision of the file it wrote.
 inline constexpr std::string_view kAgentChangeEvent = "velto-agent-change";
 
+// Sent to every window when an agent launched a card's preset, whichever Velto process the agent
+// spoke to: {"projectId", "title", "preset", "command"}.
+inline constexpr std::string_view kAgentLaunchedEvent = "velto-agent-launched";
+
 // Sent while a folder scan the page started runs: how many folders and repositories it has seen.
 inline constexpr std::string_view kDiscoverProgressEvent = "velto-discover-progress";
 

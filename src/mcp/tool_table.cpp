@@ -6,11 +6,12 @@ namespace {
 using nlohmann::json;
 
 // The order agents see, which they may rely on: the project queries, the category tools, the
-// project changes, then the repository queries.
+// project changes, the repository queries, then launching.
 const std::vector<AgentTool>& tool_table() {
   static const std::vector<AgentTool> tools = [] {
     std::vector<AgentTool> all = project_reading_tools();
-    for (auto group : {category_tools(), project_changing_tools(), repository_tools()}) {
+    for (auto group :
+         {category_tools(), project_changing_tools(), repository_tools(), launch_tools()}) {
       all.insert(all.end(), group.begin(), group.end());
     }
     return all;

@@ -70,11 +70,12 @@ inline const std::vector<std::string_view> kProjectChoice = {"projectId", "id", 
                                                              "name"};
 
 // The groups, each in the order agents see it (project_tools.cpp, category_tools.cpp,
-// repository_tools.cpp).
+// repository_tools.cpp, launch_tools.cpp).
 std::vector<AgentTool> project_reading_tools();
 std::vector<AgentTool> category_tools();
 std::vector<AgentTool> project_changing_tools();
 std::vector<AgentTool> repository_tools();
+std::vector<AgentTool> launch_tools();
 
 // The tool of that name (compared byte for byte), or null.
 const AgentTool* find_agent_tool(std::string_view name);

@@ -67,7 +67,7 @@ test("a ping is answered with an empty result", async () => {
   assert.deepEqual(await client.ping(), {});
 });
 
-test("the tools in catalogue order, the repository queries after the eleven", async () => {
+test("the tools in catalogue order, the repository queries and the launch tools after the eleven", async () => {
   const { tools } = await client.listTools();
   assert.deepEqual(
     tools.map((tool) => tool.name),
@@ -85,6 +85,8 @@ test("the tools in catalogue order, the repository queries after the eleven", as
       "delete_project",
       "get_repository_state",
       "discover_projects",
+      "launch_project",
+      "open_project_in_editor",
     ],
   );
   const create = tools.find((tool) => tool.name === "create_project");

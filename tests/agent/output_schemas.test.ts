@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdir, writeFile } from "node:fs/promises";
+import { copyFile, mkdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
@@ -8,7 +8,15 @@ import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 import { Ajv2020 } from "ajv/dist/2020.js";
 
-import { configFile, makeHome, startHeadlessVelto, type HeadlessVelto } from "./velto_process.ts";
+import {
+  configFile,
+  fakeProgram,
+  homeEnvironment,
+  makeHome,
+  startHeadlessVelto,
+  veltoBinary,
+  type HeadlessVelto,
+} from "./velto_process.ts";
 
 // Every shape a tool answers with appears at least once: a project with a category and one whose
 // category is gone, an editor of its own and the default editor, no default editor at all.
@@ -44,6 +52,8 @@ const calls: Array<[string, Record<string, unknown>]> = [
   ["get_project", { projectName: "Other" }],
   ["list_categories", {}],
   ["list_editors", {}],
+  ["launch_project", { projectId: "p3" }],
+  ["open_project_in_editor", { projectId: "p3" }],
   ["create_category", { name: "Later" }],
   ["update_category", { categoryName: "Later", newName: "Soon" }],
   ["move_project_to_category", { projectId: "p2", categoryName: "Soon" }],
@@ -64,9 +74,32 @@ before(async () => {
   // A card on a real repository, for the repository tools.
   const checkout = path.join(home, "checkout");
   execFileSync("git", ["init", "--quiet", checkout]);
-  const projects = [...document.projects, { id: "p3", title: "Checkout", path: checkout }];
+  // It launches too, in a fake terminal and a fake editor, as the user did once before.
+  const fake = path.join(home, "fake");
+  await copyFile(fakeProgram(), fake);
+  const build = { id: "b1", name: "Build", command: "make" };
+  const projects = [
+    ...document.projects,
+    { id: "p3", title: "Checkout", path: checkout, presets: [build], defaultPresetId: "b1", editorId: "e3" },
+  ];
+  const editors = [...document.editors, { id: "e3", name: "Fake", command: fake, args: ["{path}"] }];
+  const terminal = { kind: "custom", command: fake };
   await mkdir(path.dirname(configFile(home)), { recursive: true });
-  await writeFile(configFile(home), JSON.stringify({ ...document, projects }));
+  await writeFile(
+    configFile(home),
+    JSON.stringify({
+      ...document,
+      projects,
+      editors,
+      terminals: [{ id: "fake", name: "Fake", ...terminal }],
+      defaultTerminalId: "fake",
+      terminal,
+      mcp: { allowAgentLaunch: true },
+    }),
+  );
+  execFileSync(veltoBinary(), ["invoke", "run_in_terminal", JSON.stringify({ terminal, dir: checkout, command: "make" })], {
+    env: { ...process.env, ...homeEnvironment(home) },
+  });
   velto = await startHeadlessVelto(home);
   client = new Client({ name: "velto-output-schemas", version: "1.0.0" });
   await client.connect(new StreamableHTTPClientTransport(velto.url));

@@ -77,7 +77,7 @@ test("a ping over standard input/output is answered with an empty result", async
 
 test("both transports list the same tools", async () => {
   const overStdio = await stdioClient.listTools();
-  assert.equal(overStdio.tools.length, 13);
+  assert.equal(overStdio.tools.length, 15);
   assert.deepEqual(overStdio, await httpClient.listTools());
 });
 

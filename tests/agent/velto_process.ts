@@ -60,3 +60,9 @@ export async function startHeadlessVelto(sharedHome?: string): Promise<HeadlessV
     },
   };
 }
+
+// The recording fake program of the native tests, standing in for terminals and editors: it
+// appends a JSON line about each start (its name, arguments, folder) to $VELTO_FAKE_RECORD.
+export function fakeProgram(): string {
+  return process.env["VELTO_FAKE_PROGRAM"] ?? path.join(repository, "build/release/tests/native/velto_fake_program");
+}

@@ -145,6 +145,10 @@ TEST(AgentDispatch, EveryToolSaysWhatItDoesToTheUsersThings) {
        R"({"destructiveHint":true,"idempotentHint":false,"openWorldHint":false,"readOnlyHint":false})"},
       {"delete_project", "Delete project",
        R"({"destructiveHint":true,"idempotentHint":true,"openWorldHint":false,"readOnlyHint":false})"},
+      {"launch_project", "Launch project",
+       R"({"destructiveHint":true,"idempotentHint":false,"openWorldHint":true,"readOnlyHint":false})"},
+      {"open_project_in_editor", "Open project in editor",
+       R"({"destructiveHint":false,"idempotentHint":false,"openWorldHint":true,"readOnlyHint":false})"},
   };
   AgentFolder agent;
   const Json tools = parse(answer(agent, R"({"id":1,"method":"tools/list"})"))["result"]["tools"];

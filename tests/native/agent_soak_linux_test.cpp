@@ -550,7 +550,7 @@ Reference take_reference(std::uint16_t port) {
       json::parse(client.exchange(rpc_post(0, "initialize", json::object())).body).at("result");
   reference.tools_request = rpc_post("next", "tools/list", nullptr);
   reference.tools_body = client.exchange(reference.tools_request).body;
-  EXPECT_EQ(json::parse(reference.tools_body).at("result").at("tools").size(), 13u);
+  EXPECT_EQ(json::parse(reference.tools_body).at("result").at("tools").size(), 15u);
   json created =
       json::parse(
           client.exchange(tool_post(1, "create_project", {{"path", "/soak/reference"}})).body)

@@ -43,6 +43,8 @@ export const zhCN = {
   mcpHttpHeading: "HTTP 连接",
   mcpStdioHeading: "程序方式（stdio）",
   mcpUnavailableHint: "MCP 不可用，端口可能被占用。",
+  allowAgentLaunch: "允许代理启动项目",
+  allowAgentLaunchHint: "开启后，代理可以运行卡片的启动命令并用编辑器打开项目，但只能运行您曾在 Velto 中启动过的命令。每次代理启动都会在窗口中提示。",
   copy: "复制",
   copied: "已复制",
   copyFailed: "复制失败: {error}",
@@ -149,6 +151,7 @@ export const zhCN = {
   saveFailed: "保存失败: {error}",
   // Changes made outside the window
   agentChanged: "智能体修改了项目：{tool}",
+  agentLaunched: "智能体启动了 {title} 的 {preset}：{command}",
   undo: "撤销",
   undoStale: "无法撤销：配置已再次更改",
   folderMissing: "文件夹不存在",
@@ -273,6 +276,8 @@ export const enUS: Record<TranslationKey, string> = {
   mcpHttpHeading: "HTTP",
   mcpStdioHeading: "Program (stdio)",
   mcpUnavailableHint: "MCP is unavailable. The port may be in use.",
+  allowAgentLaunch: "Let agents launch projects",
+  allowAgentLaunchHint: "When on, agents can run your cards' launch commands and open projects in editors, but only commands you have launched from Velto before. Every launch by an agent is shown in the window.",
   copy: "Copy",
   copied: "Copied",
   copyFailed: "Copy failed: {error}",
@@ -377,6 +382,7 @@ export const enUS: Record<TranslationKey, string> = {
   saveFailed: "Save failed: {error}",
   // Changes made outside the window
   agentChanged: "An agent changed your projects: {tool}",
+  agentLaunched: "An agent launched {preset} of {title}: {command}",
   undo: "Undo",
   undoStale: "Can't undo: the configuration changed again",
   folderMissing: "Folder not found",

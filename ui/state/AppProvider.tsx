@@ -5,6 +5,7 @@ import { translate, type TranslationKey, type TranslationParams } from "../i18n/
 import { isDesktopApp, listen } from "../shell";
 import { normalizeLanguage } from "../appearance/normalize";
 import { AppContext, LanguageContext, type AppState, type UpdateOptions } from "./appContext";
+import { agentLaunchedEvent, agentLaunchText, agentLaunchToastMilliseconds, readAgentLaunch } from "./agentLaunch";
 import { agentChangeEvent, createAgentUndo } from "./agentUndo";
 import { loadConfig, saveConfig, saveConfigIfUnchanged } from "./commands";
 import { defaultConfig } from "./defaults";
@@ -171,6 +172,16 @@ export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProvid
     if (!isDesktopApp()) return;
     return listen(agentChangeEvent, (payload) => agentUndo.agentChanged(payload));
   }, [agentUndo]);
+
+  // The user allowed agents to launch; each launch still shows what ran.
+  useEffect(() => {
+    if (!isDesktopApp()) return;
+    return listen(agentLaunchedEvent, (payload) => {
+      const launch = readAgentLaunch(payload);
+      if (launch === null) return;
+      toast.info(agentLaunchText(heldText("agentLaunched"), launch), { duration: agentLaunchToastMilliseconds });
+    });
+  }, [heldText]);
 
   const state = useMemo<AppState>(
     () => ({

@@ -178,6 +178,22 @@ describe("normalizeConfig: the whole document", () => {
     });
   });
 
+  // The native reader accepts the setting only as a boolean, and an older Velto drops it: only a
+  // stored true turns launching on, and off leaves no trace.
+  it.each([
+    [{ allowAgentLaunch: true }, { allowAgentLaunch: true }],
+    [{ allowAgentLaunch: true, later: 1 }, { allowAgentLaunch: true }],
+    [{ allowAgentLaunch: false }, undefined],
+    [{ allowAgentLaunch: "true" }, undefined],
+    [{}, undefined],
+    [null, undefined],
+    [true, undefined],
+  ])("keeps the agent launch setting %j as %j", (mcp, expected) => {
+    const result = normalizeConfig({ mcp }, "linux");
+    expect(result.mcp).toEqual(expected);
+    expect("mcp" in result).toBe(expected !== undefined);
+  });
+
   it("is stable: normalising a normalised document changes nothing", () => {
     const input = {
       terminal: { kind: "custom", command: "/usr/bin/kitty" },

@@ -68,6 +68,11 @@ function normalizeProjects(stored: unknown, categories: ProjectCategory[]): Proj
   });
 }
 
+/** Whether the user let agents launch cards; anything but a stored `true` is off. */
+export function allowsAgentLaunch(config: AppConfig): boolean {
+  return asRecord(config.mcp).allowAgentLaunch === true;
+}
+
 /**
  * Brings any loaded or edited document into the shape every screen relies on: terminals never
  * empty, `defaultTerminalId` naming one of them, `terminal` mirroring it, references to missing
@@ -101,5 +106,8 @@ export function normalizeConfig(document: unknown, platform: Platform = detectPl
     appearance: normalizeAppearance(asRecord(input.appearance)),
   };
   if (!keepsDefaultEditor) delete result.defaultEditorId;
+  // Written only while on, and then exactly so: the native reader refuses any other shape.
+  if (allowsAgentLaunch(result)) result.mcp = { allowAgentLaunch: true };
+  else delete result.mcp;
   return result;
 }

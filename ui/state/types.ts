@@ -66,6 +66,13 @@ export interface AppearanceConfig {
   projectOrder?: ProjectOrder;
 }
 
+/** The agent server's settings; each is left out while it has its default. */
+export interface McpSettings {
+  /** Agents may launch cards and open them in editors (only commands the user has launched). */
+  allowAgentLaunch?: boolean;
+  [key: string]: unknown;
+}
+
 export interface AppConfig {
   projects: Project[];
   categories: ProjectCategory[];
@@ -75,6 +82,7 @@ export interface AppConfig {
   defaultTerminalId: string;
   terminal: TerminalConfig;
   appearance: AppearanceConfig;
+  mcp?: McpSettings;
   [key: string]: unknown;
 }
 

@@ -8,6 +8,7 @@
 
 #include "cli/card_list.hpp"
 #include "cli/card_lookup.hpp"
+#include "config/launch_record.hpp"
 #include "config/store.hpp"
 #include "launch/editor.hpp"
 #include "launch/terminal.hpp"
@@ -42,34 +43,49 @@ std::string card_name(const Project& project) {
   return "\"" + project.title + "\" (" + project.id + ")";
 }
 
-Result<const LaunchPreset*> pick_preset(const Project& project,
-                                        std::optional<std::string_view> name) {
+// The command line's texts for a preset that cannot be run.
+Result<const LaunchPreset*> preset_or_error(const Project& project,
+                                            std::optional<std::string_view> name) {
+  const PresetPick pick = pick_launch_preset(project, name);
+  if (!pick.problem) return pick.preset;
+  switch (*pick.problem) {
+    case PresetProblem::NoDefault:
+      return fail("launch command is empty: card " + card_name(project) + " has no default preset");
+    case PresetProblem::NoneNamed: {
+      std::string names;
+      for (const LaunchPreset& preset : project.presets) {
+        names += (names.empty() ? "" : ", ") + preset.name;
+      }
+      return fail("card " + card_name(project) + " has no preset named \"" + std::string(*name) +
+                  "\" (presets: " + (names.empty() ? "none" : names) + ")");
+    }
+    case PresetProblem::SeveralNamed:
+      return fail("card " + card_name(project) + " has " + std::to_string(pick.matches) +
+                  " presets named \"" + std::string(*name) + "\"");
+    case PresetProblem::BlankCommand:
+      break;
+  }
+  return fail("launch command is empty: preset \"" + pick.preset->name + "\" of card " +
+              card_name(project));
+}
+
+}  // namespace
+
+PresetPick pick_launch_preset(const Project& project, std::optional<std::string_view> name) {
   std::vector<const LaunchPreset*> matches;
   for (const LaunchPreset& preset : project.presets) {
     const bool wanted = name ? equal_ignoring_ascii_case(preset.name, *name)
                              : project.default_preset_id == preset.id;
     if (wanted) matches.push_back(&preset);
   }
-  if (matches.empty() && !name) {
-    return fail("launch command is empty: card " + card_name(project) + " has no default preset");
-  }
   if (matches.empty()) {
-    std::string names;
-    for (const LaunchPreset& preset : project.presets) {
-      names += (names.empty() ? "" : ", ") + preset.name;
-    }
-    return fail("card " + card_name(project) + " has no preset named \"" + std::string(*name) +
-                "\" (presets: " + (names.empty() ? "none" : names) + ")");
+    return {nullptr, name ? PresetProblem::NoneNamed : PresetProblem::NoDefault, 0};
   }
-  if (matches.size() > 1) {
-    return fail("card " + card_name(project) + " has " + std::to_string(matches.size()) +
-                " presets named \"" + std::string(*name) + "\"");
-  }
+  if (matches.size() > 1) return {nullptr, PresetProblem::SeveralNamed, matches.size()};
   if (is_blank(matches.front()->command)) {
-    return fail("launch command is empty: preset \"" + matches.front()->name + "\" of card " +
-                card_name(project));
+    return {matches.front(), PresetProblem::BlankCommand, 1};
   }
-  return matches.front();
+  return {matches.front(), std::nullopt, 1};
 }
 
 const EditorPreset* pick_editor(const AppConfig& config, const Project& project) {
@@ -81,8 +97,6 @@ const EditorPreset* pick_editor(const AppConfig& config, const Project& project)
                                   [&](const EditorPreset& editor) { return editor.id == *id; });
   return found == config.editors.end() ? nullptr : &*found;
 }
-
-}  // namespace
 
 TerminalConfig launch_terminal(const AppConfig& config) {
 #ifdef _WIN32
@@ -115,11 +129,14 @@ int run_card(const Host& host, std::string_view card, std::optional<std::string_
   if (!config) return pass_on(err, config.error());
   const auto project = find_card(config.value()->projects, card, folder_context());
   if (!project) return own_error(err, project.error());
-  const auto picked = pick_preset(*project.value(), preset);
+  const auto picked = preset_or_error(*project.value(), preset);
   if (!picked) return own_error(err, picked.error());
   const Status started = launch::run_in_terminal(launch_terminal(*config.value()),
                                                  project.value()->path, picked.value()->command);
   if (!started) return pass_on(err, started.error());
+  // The launch itself succeeded: a record that cannot be written only means an agent cannot
+  // repeat it yet, which the user learns when one asks.
+  (void)record_user_launch(host, project.value()->path, picked.value()->command);
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -17,6 +18,28 @@ namespace velto::cli {
 // `terminal` record, else the first. Windows offers only its two built-in terminals; elsewhere a
 // document without terminals has the system terminal, after a custom `terminal` it still names.
 TerminalConfig launch_terminal(const AppConfig& config);
+
+// Why a card's preset cannot be run.
+enum class PresetProblem {
+  NoDefault,     // no preset was named and the card's default preset id names none
+  NoneNamed,     // no preset has the name
+  SeveralNamed,  // more than one preset has the name
+  BlankCommand,  // the preset's command is blank
+};
+
+struct PresetPick {
+  const LaunchPreset* preset = nullptr;  // the preset picked; also set for BlankCommand
+  std::optional<PresetProblem> problem;
+  std::size_t matches = 0;  // how many presets have the name
+};
+
+// The preset a card's launch runs: the default preset, or the one whose name is `name` (ASCII
+// letters in any case), as the card's own launch button and its preset menu pick it.
+PresetPick pick_launch_preset(const Project& project, std::optional<std::string_view> name);
+
+// The editor a card opens in: the card's editor when it names one, else the default editor. A
+// card whose editor was removed gets none: there is no further fallback.
+const EditorPreset* pick_editor(const AppConfig& config, const Project& project);
 
 // Runs the card's default preset, or the preset whose name is `preset` (ASCII letters in any
 // case), in the launch terminal, in the card's folder as stored.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/launch_record.hpp"
 #include "config/store.hpp"
 #include "fonts/font_families.hpp"
 #include "json/writer.hpp"
@@ -129,9 +130,13 @@ std::vector<Command> standard_commands() {
       }));
   Command terminal = typed_command<TerminalConfig, std::string, std::string>(
       "run_in_terminal", {"terminal", "dir", "command"},
-      [](CommandContext&, const TerminalConfig& terminal, const std::string& dir,
+      [](CommandContext& context, const TerminalConfig& terminal, const std::string& dir,
          const std::string& command) {
-        return null_result(launch::run_in_terminal(terminal, dir, command));
+        const Status started = launch::run_in_terminal(terminal, dir, command);
+        // Only the page launches through this command, on the user's press: agents may repeat
+        // what it ran. A record that cannot be written does not undo the launch.
+        if (started) (void)record_user_launch(context.host, dir, command);
+        return null_result(started);
       });
   // The launcher watches a terminal's first half second to tell a failure from a launch.
   terminal.runs_on_worker = true;

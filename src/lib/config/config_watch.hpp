@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "config/config_file_changes.hpp"
@@ -14,7 +16,9 @@ namespace velto {
 // place or by rename, a sync tool, another Velto process) into kConfigUpdatedEvent, so the window
 // shows them. This process's own saves are recognised by the store and never come back as
 // events. While the folder is gone the watch is silent; once it is back, the file there counts as
-// one change if it differs from what was last seen.
+// one change if it differs from what was last seen. Launches agents made through any Velto
+// process reach the launch record beside the file; the watch turns each new one into
+// kAgentLaunchedEvent.
 class ConfigWatch {
  public:
   using Timing = ConfigFileChanges::Timing;
@@ -29,10 +33,13 @@ class ConfigWatch {
  private:
   ConfigWatch(Host& host, std::filesystem::path file, std::unique_ptr<ConfigFileChanges> changes);
   void run();
+  // Emits the agent launches the record holds that were not there at the last look.
+  void announce_agent_launches();
 
   Host& host_;
   std::filesystem::path file_;
   std::unique_ptr<ConfigFileChanges> changes_;
+  std::set<std::string> agent_launches_seen_;
   std::thread thread_;
 };
 

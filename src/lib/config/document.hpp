@@ -68,6 +68,14 @@ struct AppearanceConfig {
   bool operator==(const AppearanceConfig&) const = default;
 };
 
+// The agent server's settings. Each is left out of the file while it has its default, so that an
+// older Velto, which drops what it does not know, loses nothing but a setting that was off.
+struct McpConfig {
+  // Whether agents may launch cards and open them in editors (only commands the user launched).
+  bool allow_agent_launch = false;
+  bool operator==(const McpConfig&) const = default;
+};
+
 std::vector<ProjectCategory> default_categories();
 std::vector<TerminalPreset> default_terminals();
 AppearanceConfig default_appearance();
@@ -83,6 +91,7 @@ struct AppConfig {
   std::optional<std::string> default_terminal_id;
   TerminalConfig terminal{"system", ""};
   AppearanceConfig appearance = default_appearance();
+  McpConfig mcp;
   bool operator==(const AppConfig&) const = default;
 };
 
@@ -161,6 +170,13 @@ struct RecordSchema<AppearanceConfig> {
 };
 
 template <>
+struct RecordSchema<McpConfig> {
+  static constexpr std::string_view name = "McpConfig";
+  static constexpr auto fields =
+      std::make_tuple(omitted_when_default("allowAgentLaunch", &McpConfig::allow_agent_launch));
+};
+
+template <>
 struct RecordSchema<AppConfig> {
   static constexpr std::string_view name = "AppConfig";
   static constexpr auto fields = std::make_tuple(
@@ -169,7 +185,8 @@ struct RecordSchema<AppConfig> {
       optional("defaultEditorId", &AppConfig::default_editor_id),
       optional("terminals", &AppConfig::terminals),
       optional("defaultTerminalId", &AppConfig::default_terminal_id),
-      optional("terminal", &AppConfig::terminal), optional("appearance", &AppConfig::appearance));
+      optional("terminal", &AppConfig::terminal), optional("appearance", &AppConfig::appearance),
+      omitted_when_default("mcp", &AppConfig::mcp));
 };
 
 }  // namespace velto::json

@@ -38,6 +38,9 @@ struct Field {
   std::string_view key;
   Member Record::*member;
   bool is_required;
+  // Written only when it differs from the record's default, so that a program that does not
+  // know the key writes the same document as one that holds the default.
+  bool omitted_when_default = false;
 };
 
 template <class Record, class Member>
@@ -48,6 +51,11 @@ constexpr Field<Record, Member> required(std::string_view key, Member Record::*m
 template <class Record, class Member>
 constexpr Field<Record, Member> optional(std::string_view key, Member Record::*member) {
   return {key, member, false};
+}
+
+template <class Record, class Member>
+constexpr Field<Record, Member> omitted_when_default(std::string_view key, Member Record::*member) {
+  return {key, member, false, true};
 }
 
 template <class Record>
@@ -67,6 +75,15 @@ namespace detail {
 template <RecordType R>
 constexpr std::size_t field_count =
     std::tuple_size_v<std::remove_const_t<decltype(RecordSchema<R>::fields)>>;
+
+// The fields the array form of a record holds: the record as it was before keys that are left
+// out at their default were added (they come after all others), so arrays read as they did.
+template <RecordType R>
+constexpr std::size_t array_field_count = std::apply(
+    [](const auto&... field) {
+      return (std::size_t{0} + ... + (field.omitted_when_default ? 0 : 1));
+    },
+    RecordSchema<R>::fields);
 
 template <RecordType R>
 std::string struct_expectation() {
@@ -131,6 +148,15 @@ inline void read(TextReader& in, std::optional<std::string>& out) {
   read(in, *out);
 }
 
+inline void read(TextReader& in, bool& out) {
+  const int c = in.skip_whitespace();
+  if (c < 0) in.fail_ahead(Fault::EofWhileParsingValue);
+  if (c != 't' && c != 'f') in.fail_invalid_type("a boolean");
+  in.take();
+  in.expect_ident(c == 't' ? "rue" : "alse");
+  out = c == 't';
+}
+
 template <class T>
 void read(TextReader& in, std::vector<T>& out);
 
@@ -184,13 +210,13 @@ void read_members(TextReader& in, R& out) {
 template <RecordType R>
 void read_elements(TextReader& in, R& out) {
   bool first = true;
-  for (std::size_t i = 0; i < detail::field_count<R>; ++i) {
+  for (std::size_t i = 0; i < detail::array_field_count<R>; ++i) {
     detail::visit_field_at<R>(i, [&](const auto& field) {
       if (in.next_element(first)) {
         read(in, out.*(field.member));
       } else if (field.is_required) {
         throw JsonError(invalid_length(i, detail::struct_expectation<R>() + " with " +
-                                              std::to_string(detail::field_count<R>) +
+                                              std::to_string(detail::array_field_count<R>) +
                                               " elements"));
       }
     });
@@ -256,6 +282,11 @@ inline void from_value(const nlohmann::json& value, std::optional<std::string>& 
   from_value(value, *out);
 }
 
+inline void from_value(const nlohmann::json& value, bool& out) {
+  if (!value.is_boolean()) throw JsonError(invalid_type(describe_value(value), "a boolean"));
+  out = value.get<bool>();
+}
+
 inline void from_value(const nlohmann::json& value, double& out) {
   if (!value.is_number()) throw JsonError(invalid_type(describe_value(value), "f64"));
   out = value.get<double>();
@@ -294,18 +325,18 @@ void from_value(const nlohmann::json& value, R& out) {
   }
   if (value.is_array()) {
     const std::size_t count = value.size();
-    for (std::size_t i = 0; i < detail::field_count<R>; ++i) {
+    for (std::size_t i = 0; i < detail::array_field_count<R>; ++i) {
       detail::visit_field_at<R>(i, [&](const auto& field) {
         if (i < count) {
           from_value(value[i], out.*(field.member));
         } else if (field.is_required) {
           throw JsonError(invalid_length(i, detail::struct_expectation<R>() + " with " +
-                                                std::to_string(detail::field_count<R>) +
+                                                std::to_string(detail::array_field_count<R>) +
                                                 " elements"));
         }
       });
     }
-    if (count > detail::field_count<R>) {
+    if (count > detail::array_field_count<R>) {
       throw JsonError(invalid_length(count, "fewer elements in array"));
     }
     return;
@@ -324,6 +355,10 @@ T read_value_as(const nlohmann::json& value) {
 
 inline void write(Writer& out, const std::string& value) {
   out.string(value);
+}
+
+inline void write(Writer& out, bool value) {
+  out.boolean(value);
 }
 
 inline void write(Writer& out, const std::optional<std::string>& value) {
@@ -350,7 +385,10 @@ void write(Writer& out, const R& record) {
   out.begin_object();
   std::apply(
       [&](const auto&... field) {
-        ((out.key(field.key), write(out, record.*(field.member))), ...);
+        ((field.omitted_when_default && record.*(field.member) == R{}.*(field.member)
+              ? void()
+              : (out.key(field.key), write(out, record.*(field.member)))),
+         ...);
       },
       RecordSchema<R>::fields);
   out.end_object();

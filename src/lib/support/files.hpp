@@ -21,6 +21,11 @@ Status replace_file(const std::filesystem::path& path, std::string_view contents
 // the system's message for the folder asked for (on Windows with the Windows error's number).
 Status create_folders(const std::filesystem::path& folder);
 
+// Gives `file` the permissions `model` has, so that a file kept beside the configuration file is
+// no more readable than it. Nothing happens when either is missing. On Windows both take the
+// folder's inherited access rules, so there is nothing to copy.
+void match_permissions(const std::filesystem::path& file, const std::filesystem::path& model);
+
 // The final target of a chain of symbolic links (the path itself when it is no link).
 std::filesystem::path follow_links(const std::filesystem::path& path);
 

@@ -106,6 +106,15 @@ Status replace_file(const std::filesystem::path& path, std::string_view contents
   return {};
 }
 
+void match_permissions(const std::filesystem::path& file, const std::filesystem::path& model) {
+  struct stat wanted {};
+  struct stat current {};
+  if (::stat(model.c_str(), &wanted) != 0 || ::stat(file.c_str(), &current) != 0) return;
+  if ((current.st_mode & 07777) != (wanted.st_mode & 07777)) {
+    ::chmod(file.c_str(), wanted.st_mode & 07777);
+  }
+}
+
 Status create_folders(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);

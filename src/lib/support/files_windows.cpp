@@ -101,6 +101,8 @@ DWORD make_folder(const std::filesystem::path& folder) {
 
 }  // namespace
 
+void match_permissions(const std::filesystem::path&, const std::filesystem::path&) {}
+
 Status create_folders(const std::filesystem::path& folder) {
   const DWORD error = make_folder(folder);
   if (error == 0) return {};

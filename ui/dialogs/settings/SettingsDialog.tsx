@@ -105,7 +105,7 @@ export default function SettingsDialog({ onClose }: SettingsDialogProps) {
               <TerminalTab copy={copy} platform={platform} onChange={setCopy} />
             </TabsContent>
             <TabsContent value="mcp" className={tabContent}>
-              <McpTab status={status} />
+              <McpTab status={status} copy={copy} onChange={setCopy} />
             </TabsContent>
             <TabsContent value="import-export" className={tabContent}>
               <BackupTab copy={copy} platform={platform} onImported={onClose} />

@@ -332,6 +332,17 @@ describe("appliedDocument", () => {
     expect(applied.extra).toBe(1);
     expect(applied.appearance.themeColor).toBe("pink");
   });
+
+  it("carries the agent launch switch, leaving the setting out while it is off", () => {
+    const off = held({});
+    expect(initialSettingsCopy(off, "linux").allowAgentLaunch).toBe(false);
+    const on = { ...off, mcp: { allowAgentLaunch: true } };
+    expect(initialSettingsCopy(on, "linux").allowAgentLaunch).toBe(true);
+    const turnedOn = { ...initialSettingsCopy(off, "linux"), allowAgentLaunch: true };
+    expect(appliedDocument(off, turnedOn, "linux").mcp).toEqual({ allowAgentLaunch: true });
+    const turnedOff = { ...initialSettingsCopy(on, "linux"), allowAgentLaunch: false };
+    expect(appliedDocument(on, turnedOff, "linux")).not.toHaveProperty("mcp");
+  });
 });
 
 describe("savedSize", () => {

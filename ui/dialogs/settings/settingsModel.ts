@@ -1,7 +1,7 @@
 import { fontChoices, fontLabel, installedFontValue } from "../../appearance/fonts";
 import { normalizeAppearance } from "../../appearance/normalize";
 import { defaultEditors, defaultTerminals } from "../../state/defaults";
-import { normalizeConfig } from "../../state/normalize";
+import { allowsAgentLaunch, normalizeConfig } from "../../state/normalize";
 import type {
   AppConfig,
   AppearanceConfig,
@@ -19,6 +19,7 @@ export interface SettingsCopy {
   terminals: TerminalPreset[];
   defaultTerminalId: string | null;
   appearance: AppearanceConfig; // normalised
+  allowAgentLaunch: boolean;
 }
 
 const pathPlaceholderArgs = ["{path}"];
@@ -64,6 +65,7 @@ export function initialSettingsCopy(config: AppConfig, platform: Platform): Sett
     terminals,
     defaultTerminalId: defaultTerminalIn(terminals, config)?.id ?? null,
     appearance: normalizeAppearance(config.appearance),
+    allowAgentLaunch: allowsAgentLaunch(config),
   };
 }
 
@@ -156,8 +158,11 @@ export function appliedDocument(config: AppConfig, copy: SettingsCopy, platform:
     defaultTerminalId: terminal.id,
     terminal: terminalConfigOf(terminal),
     appearance: copy.appearance,
+    mcp: { ...config.mcp, allowAgentLaunch: copy.allowAgentLaunch },
   };
   if (copy.defaultEditorId === null) delete document.defaultEditorId;
+  // Left out while off, so the document reads the same to an older Velto.
+  if (!copy.allowAgentLaunch) delete document.mcp;
   return document;
 }
 
