@@ -82,6 +82,15 @@ const EditorPreset* pick_editor(const AppConfig& config, const Project& project)
   return found == config.editors.end() ? nullptr : &*found;
 }
 
+// A launch that went through stays a success when its card cannot be stamped (say, the file was
+// changed by hand meanwhile): the stamp only orders the palette and the board.
+void stamp_card(const Host& host, const Project& project, std::ostream& err) {
+  if (const auto stamped = mark_project_opened(host, project.id); !stamped) {
+    err << "velto: " << card_name(project)
+        << " was not marked as recently used: " << stamped.error() << '\n';
+  }
+}
+
 }  // namespace
 
 TerminalConfig launch_terminal(const AppConfig& config) {
@@ -120,6 +129,7 @@ int run_card(const Host& host, std::string_view card, std::optional<std::string_
   const Status started = launch::run_in_terminal(launch_terminal(*config.value()),
                                                  project.value()->path, picked.value()->command);
   if (!started) return pass_on(err, started.error());
+  stamp_card(host, *project.value(), err);
   return 0;
 }
 
@@ -135,6 +145,7 @@ int open_card(const Host& host, std::string_view card, std::ostream& err) {
   const Status started =
       launch::open_in_editor(editor->command, editor->args, project.value()->path);
   if (!started) return pass_on(err, started.error());
+  stamp_card(host, *project.value(), err);
   return 0;
 }
 
