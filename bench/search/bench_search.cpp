@@ -58,13 +58,14 @@ std::string start_bus(const fs::path& folder, const fs::path& velto, GPid& pid) 
   if (!velto::replace_file(folder / "services" / "com.velto.app.SearchProvider.service",
                            "[D-BUS Service]\nName=com.velto.app.SearchProvider\nExec=" +
                                velto.string() + " --search-provider\n") ||
-      !velto::replace_file(folder / "bus.conf",
-                           "<busconfig><type>session</type><listen>unix:dir=" + folder.string() +
-                               "</listen><auth>EXTERNAL</auth><servicedir>" +
-                               (folder / "services").string() +
-                               "</servicedir><policy context=\"default\">"
-                               "<allow send_destination=\"*\"/><allow own=\"*\"/></policy>"
-                               "</busconfig>")) {
+      !velto::replace_file(
+          folder / "bus.conf",
+          "<busconfig><type>session</type><listen>unix:dir=" + folder.string() +
+              "</listen><auth>EXTERNAL</auth><servicedir>" + (folder / "services").string() +
+              "</servicedir><policy context=\"default\">"
+              "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+              "<allow own=\"*\"/></policy>"
+              "</busconfig>")) {
     std::fprintf(stderr, "bench_search: cannot write the bus's files under %s\n", folder.c_str());
     return {};
   }
