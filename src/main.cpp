@@ -28,7 +28,11 @@ constexpr std::string_view kUsage =
     " - a launcher for local software projects\n"
     "\n"
     "Usage:\n"
-    "  velto                          open the Velto window\n"
+    "  velto                          open the Velto window, or bring the open one to the\n"
+    "                                 front\n"
+    "  velto --palette                the same, with the launch palette open\n"
+    "  velto --search-provider        serve the desktop's search (GNOME Shell, KRunner) on\n"
+    "                                 the session bus; the bus starts it when needed\n"
     "  velto invoke NAME [JSON-ARGS]  run one command and print its JSON result\n"
     "  velto --headless [--port N]    run only the agent server and print its URL; it serves\n"
     "                                 on 52501 (else 52502), or on port N (0: any free port)\n"
@@ -87,6 +91,16 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(arguments.begin(), arguments.end());
   if (args.empty() || args[0] == "--automation") {
     return velto::run_desktop_module(argc, argv, !args.empty());
+  }
+#ifndef _WIN32
+  if (args[0] == "--search-provider") {
+    if (args.size() != 1) return usage_error("--search-provider takes no arguments");
+    return velto::run_search_provider_module(argc, argv);
+  }
+#endif
+  if (args[0] == "--palette") {
+    if (args.size() != 1) return usage_error("--palette takes no arguments");
+    return velto::run_desktop_module(argc, argv, false);
   }
   if (args[0] == "--help" || args[0] == "-h") {
     std::cout << kUsage;

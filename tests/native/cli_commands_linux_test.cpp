@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -73,6 +74,14 @@ class CardCommandsTest : public testing::LaunchFixture {
     return run_velto(args, folder.path() / "config", folder.path());
   }
 
+  // When the stored document says card p1 was last launched or opened.
+  std::optional<std::int64_t> stored_stamp() const {
+    const auto stored = parse_document(
+        testing::read_bytes(folder.path() / "config" / "com.velto.app" / "velto.json"));
+    if (!stored) ADD_FAILURE() << stored.error();
+    return stored ? stored.value().projects.at(0).last_opened_at : std::nullopt;
+  }
+
   AppConfig config;
   fs::path shell;
   fs::path project;
@@ -100,6 +109,7 @@ TEST_F(CardCommandsTest, RunStartsThePresetInTheDocumentsTerminalAndReturnsAtOnc
     EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, "");
+    EXPECT_NE(stored_stamp(), std::nullopt) << "a launch marks the card as recently used";
     std::vector<testing::LaunchRecord> records = wait_for_records(1);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_TRUE(is_running(records[0].pid)) << "velto waited for the terminal";
@@ -139,6 +149,7 @@ TEST_F(CardCommandsTest, OpenStartsTheCardsEditorOnItsFolderAndReturnsAtOnce) {
     const Outcome outcome = velto({"open", "WEB SITE"});
     EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
     EXPECT_EQ(outcome.out + outcome.err, "");
+    EXPECT_NE(stored_stamp(), std::nullopt);
     const std::vector<testing::LaunchRecord> records = wait_for_records(1);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].name, c.name);
@@ -201,6 +212,7 @@ TEST_F(CardCommandsTest, FailuresExitWithOneAndTheirTextAndStartNothing) {
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(stored_stamp(), std::nullopt) << "a failed launch is not a use";
   }
   EXPECT_TRUE(read_records().empty());
 }
@@ -286,8 +298,8 @@ TEST_F(CardCommandsTest, BashCompletionOffersTitlesAndTheCardsPresetNames) {
   save();
   fs::create_symlink(testing::velto_binary(), bin() / "velto");
   environment.set("PATH", bin().string() + ":/usr/bin:/bin");
-  const std::string script = testing::test_data_dir().parent_path().parent_path() /
-                             "packaging" / "linux" / "velto.bash-completion";
+  const std::string script = testing::test_data_dir().parent_path().parent_path() / "packaging" /
+                             "linux" / "velto.bash-completion";
   const std::string offer =
       "source \"$1\"; shift; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); _velto; "
       "printf '%s\\n' \"${COMPREPLY[@]}\"";

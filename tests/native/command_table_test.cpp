@@ -7,6 +7,7 @@
 #include "commands/command_table.hpp"
 #include "config/store.hpp"
 #include "json/value.hpp"
+#include "support/desktop_language.hpp"
 #include "support/paths.hpp"
 #include "test_support.hpp"
 
@@ -49,6 +50,7 @@ TEST_F(CommandTableTest, ListsTheCommandsWithTheirArguments) {
       {"load_config", {}},
       {"save_config", {"config"}},
       {"save_config_if_unchanged", {"config", "revision"}},
+      {"mark_project_opened", {"projectId"}},
       {"export_config", {"targetPath"}},
       {"import_config", {"sourcePath"}},
       {"open_in_editor", {"command", "args", "path"}},
@@ -96,7 +98,9 @@ TEST_F(CommandTableTest, BadArgumentsAreRejectedBeforeTheBodyRuns) {
 }
 
 TEST_F(CommandTableTest, StoreCommandsAnswerCompactDocuments) {
-  EXPECT_EQ(answer("load_config"), document_compact_text(default_document()));
+  AppConfig first_start = default_document();
+  first_start.appearance.language = desktop_interface_language();
+  EXPECT_EQ(answer("load_config"), document_compact_text(first_start));
   EXPECT_EQ(
       answer("save_config", R"({"config":{"projects":[{"id":"p","title":"T","path":"/x"}]}})"),
       "null");

@@ -59,7 +59,7 @@ TEST(AtomicSave, ReadOnlyFolderLeavesTheOldFileWhole) {
                               fs::perms::others_exec);
   testing::FolderHost host(folder);
   AppConfig changed = default_document();
-  changed.projects.push_back({"p", "T", "", "/x", "", {}, {}, {}, {}, {}, {}});
+  changed.projects.push_back({"p", "T", "", "/x", "", {}, {}, {}, {}, {}, {}, {}});
 
   const std::string error = error_without_privileges([&] { return save_config(host, changed); });
   EXPECT_EQ(error, "Permission denied (os error 13)");

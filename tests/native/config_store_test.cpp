@@ -50,6 +50,7 @@ TEST_F(ConfigStore, SavedDocumentLoadsBackAndIsIndented) {
                              std::nullopt,
                              "category-1",
                              {},
+                             std::nullopt,
                              std::nullopt});
   ASSERT_TRUE(save_config(host_, config).ok());
   const auto loaded = load_config(host_);

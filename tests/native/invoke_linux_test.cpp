@@ -8,6 +8,7 @@
 #include "config/document.hpp"
 #include "launch_fixture.hpp"
 #include "program_run.hpp"
+#include "support/desktop_language.hpp"
 #include "test_support.hpp"
 
 namespace velto {
@@ -28,7 +29,9 @@ TEST(VeltoInvoke, RunsCommandsAgainstTheUsersConfiguration) {
 
   Outcome loaded = run_velto({"invoke", "load_config"}, home.path());
   EXPECT_EQ(loaded.exit_code, 0) << loaded.err;
-  EXPECT_EQ(loaded.out, document_compact_text(default_document()) + "\n");
+  AppConfig first_start = default_document();
+  first_start.appearance.language = desktop_interface_language();
+  EXPECT_EQ(loaded.out, document_compact_text(first_start) + "\n");
   EXPECT_FALSE(fs::exists(file));
 
   Outcome saved = run_velto({"invoke", "save_config",

@@ -183,7 +183,8 @@ TEST(ConfigurationDocument, CompactFormMatchesTheFileLayout) {
                              std::nullopt,
                              "c",
                              {{"s", "Start", "npm start"}},
-                             "s"});
+                             "s",
+                             std::nullopt});
   const std::string compact = document_compact_text(config);
   const std::string expected_start =
       R"({"projects":[{"id":"p","title":"标题","description":"","path":"/x","url":"",)"

@@ -98,6 +98,19 @@ const EditorPreset* pick_editor(const AppConfig& config, const Project& project)
   return found == config.editors.end() ? nullptr : &*found;
 }
 
+namespace {
+
+// A launch that went through stays a success when its card cannot be stamped (say, the file was
+// changed by hand meanwhile): the stamp only orders the palette and the board.
+void stamp_card(const Host& host, const Project& project, std::ostream& err) {
+  if (const auto stamped = mark_project_opened(host, project.id); !stamped) {
+    err << "velto: " << card_name(project)
+        << " was not marked as recently used: " << stamped.error() << '\n';
+  }
+}
+
+}  // namespace
+
 TerminalConfig launch_terminal(const AppConfig& config) {
 #ifdef _WIN32
   const std::vector<TerminalPreset> terminals = default_terminals();
@@ -137,6 +150,7 @@ int run_card(const Host& host, std::string_view card, std::optional<std::string_
   // The launch itself succeeded: a record that cannot be written only means an agent cannot
   // repeat it yet, which the user learns when one asks.
   (void)record_user_launch(host, project.value()->path, picked.value()->command);
+  stamp_card(host, *project.value(), err);
   return 0;
 }
 
@@ -152,6 +166,7 @@ int open_card(const Host& host, std::string_view card, std::ostream& err) {
   const Status started =
       launch::open_in_editor(editor->command, editor->args, project.value()->path);
   if (!started) return pass_on(err, started.error());
+  stamp_card(host, *project.value(), err);
   return 0;
 }
 

@@ -100,7 +100,7 @@ std::vector<Command> standard_commands() {
   using StringList = std::vector<std::string>;
   std::vector<Command> commands;
   commands.push_back(typed_command<>("load_config", {}, [](CommandContext& context) {
-    return document_result(load_config(context.host));
+    return document_result(load_config_for_interface(context.host));
   }));
   commands.push_back(typed_command<AppConfig>(
       "save_config", {"config"}, [](CommandContext& context, const AppConfig& config) {
@@ -113,6 +113,13 @@ std::vector<Command> standard_commands() {
         auto saved = save_config_if_unchanged(context.host, config, revision);
         if (!saved) return saved.failure();
         return JsonText{saved.value() ? R"({"saved":true})" : R"({"saved":false})"};
+      }));
+  commands.push_back(typed_command<std::string>(
+      "mark_project_opened", {"projectId"},
+      [](CommandContext& context, const std::string& project_id) -> CommandResult {
+        auto stamp = mark_project_opened(context.host, project_id);
+        if (!stamp) return stamp.failure();
+        return JsonText{R"({"lastOpenedAt":)" + std::to_string(stamp.value()) + "}"};
       }));
   commands.push_back(typed_command<std::string>(
       "export_config", {"targetPath"}, [](CommandContext& context, const std::string& target) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ struct Project {
   std::optional<std::string> category_id;
   std::vector<LaunchPreset> presets;
   std::optional<std::string> default_preset_id;
+  // When the card was last launched or opened, in milliseconds since the epoch; left out of the
+  // file until then.
+  std::optional<std::int64_t> last_opened_at;
   bool operator==(const Project&) const = default;
 };
 
@@ -65,6 +69,8 @@ struct AppearanceConfig {
   std::string interface_font = "geist";
   std::string color_mode = "light";
   std::string language = "zh-CN";
+  // The board's order: "manual" (the document's own) or "recent"; left out of the file when manual.
+  std::string project_order = "manual";
   bool operator==(const AppearanceConfig&) const = default;
 };
 
@@ -126,7 +132,8 @@ struct RecordSchema<Project> {
       optional("url", &Project::url), optional("icon", &Project::icon),
       optional("iconColor", &Project::icon_color), optional("editorId", &Project::editor_id),
       optional("categoryId", &Project::category_id), optional("presets", &Project::presets),
-      optional("defaultPresetId", &Project::default_preset_id));
+      optional("defaultPresetId", &Project::default_preset_id),
+      omitted_at_default("lastOpenedAt", &Project::last_opened_at));
 };
 
 template <>
@@ -166,14 +173,15 @@ struct RecordSchema<AppearanceConfig> {
       std::make_tuple(optional("themeColor", &AppearanceConfig::theme_color),
                       optional("interfaceFont", &AppearanceConfig::interface_font),
                       optional("colorMode", &AppearanceConfig::color_mode),
-                      optional("language", &AppearanceConfig::language));
+                      optional("language", &AppearanceConfig::language),
+                      omitted_at_default("projectOrder", &AppearanceConfig::project_order));
 };
 
 template <>
 struct RecordSchema<McpConfig> {
   static constexpr std::string_view name = "McpConfig";
   static constexpr auto fields =
-      std::make_tuple(omitted_when_default("allowAgentLaunch", &McpConfig::allow_agent_launch));
+      std::make_tuple(omitted_at_default("allowAgentLaunch", &McpConfig::allow_agent_launch));
 };
 
 template <>
@@ -186,7 +194,7 @@ struct RecordSchema<AppConfig> {
       optional("terminals", &AppConfig::terminals),
       optional("defaultTerminalId", &AppConfig::default_terminal_id),
       optional("terminal", &AppConfig::terminal), optional("appearance", &AppConfig::appearance),
-      omitted_when_default("mcp", &AppConfig::mcp));
+      omitted_at_default("mcp", &AppConfig::mcp));
 };
 
 }  // namespace velto::json

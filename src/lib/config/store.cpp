@@ -1,5 +1,6 @@
 #include "config/store.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "support/desktop_language.hpp"
 #include "support/files.hpp"
 #include "support/os_error.hpp"
 #include "support/path_name.hpp"
@@ -23,6 +25,7 @@ constexpr const char* kParseFailedPrefix = "配置文件解析失败: ";
 constexpr const char* kUnreadableSourcePrefix = "无法读取文件: ";
 constexpr const char* kInvalidSourcePrefix = "配置文件格式不正确: ";
 constexpr const char* kNotUtf8 = "stream did not contain valid UTF-8";
+constexpr const char* kUnknownProject = "未找到项目: ";
 
 // The system reads a path only up to its first NUL: such a text would name another file.
 bool contains_nul(std::string_view path) {
@@ -87,6 +90,22 @@ NotedRevision current_revision(const std::filesystem::path& file) {
   auto bytes = read_file(file);
   if (!bytes) return std::nullopt;
   return revision_of(bytes.value());
+}
+
+// The revision of a document with every card's stamp taken out.
+std::string revision_without_stamps(AppConfig config) {
+  for (Project& project : config.projects)
+    project.last_opened_at.reset();
+  return revision_of(document_file_text(config));
+}
+
+// The document in the file, or nothing when there is none or it does not read as one.
+std::optional<AppConfig> stored_document(const std::filesystem::path& file) {
+  auto bytes = read_file(file);
+  if (!bytes || !is_valid_utf8(bytes.value())) return std::nullopt;
+  auto config = parse_document(bytes.value());
+  if (!config) return std::nullopt;
+  return std::move(config.value());
 }
 
 // Call with the file lock held.
@@ -154,6 +173,15 @@ Result<AppConfig> load_config(const Host& host) {
   return AppConfig(*document.value());
 }
 
+Result<AppConfig> load_config_for_interface(const Host& host) {
+  auto path = config_path(host);
+  if (!path) return path.failure();
+  if (path_exists(path.value())) return load_config(host);
+  AppConfig config = default_document();
+  config.appearance.language = desktop_interface_language();
+  return config;
+}
+
 Status save_config(const Host& host, const AppConfig& config) {
   auto revision = save_config_with_revision(host, config);
   if (!revision) return revision.failure();
@@ -164,7 +192,9 @@ Result<std::string> save_config_with_revision(const Host& host, const AppConfig&
   auto path = config_path(host);
   if (!path) return path.failure();
   const std::lock_guard lock(file_lock());
-  return write_document(path.value(), config);
+  auto written = write_document(path.value(), config);
+  if (!written) return written.failure();
+  return revision_without_stamps(config);
 }
 
 Result<bool> save_config_if_unchanged(const Host& host, const AppConfig& config,
@@ -172,10 +202,42 @@ Result<bool> save_config_if_unchanged(const Host& host, const AppConfig& config,
   auto path = config_path(host);
   if (!path) return path.failure();
   const std::lock_guard lock(file_lock());
-  if (current_revision(path.value()) != revision) return false;
-  auto written = write_document(path.value(), config);
+  const std::optional<AppConfig> stored = stored_document(path.value());
+  if (!stored || revision_without_stamps(*stored) != revision) return false;
+  AppConfig merged = config;
+  for (Project& project : merged.projects) {
+    const auto same = std::find_if(stored->projects.begin(), stored->projects.end(),
+                                   [&](const Project& other) { return other.id == project.id; });
+    if (same != stored->projects.end() && same->last_opened_at &&
+        (!project.last_opened_at || *project.last_opened_at < *same->last_opened_at)) {
+      project.last_opened_at = same->last_opened_at;
+    }
+  }
+  auto written = write_document(path.value(), merged);
   if (!written) return written.failure();
   return true;
+}
+
+Result<std::int64_t> mark_project_opened(const Host& host, const std::string& project_id) {
+  auto path = config_path(host);
+  if (!path) return path.failure();
+  const std::lock_guard lock(file_lock());
+  if (!path_exists(path.value())) return fail(kUnknownProject + project_id);
+  auto text = read_text_file(path.value());
+  if (!text) return text.failure();
+  auto config = parse_document(text.value());
+  if (!config) return fail(kParseFailedPrefix + config.error());
+  const auto project =
+      std::find_if(config.value().projects.begin(), config.value().projects.end(),
+                   [&](const Project& candidate) { return candidate.id == project_id; });
+  if (project == config.value().projects.end()) return fail(kUnknownProject + project_id);
+  const std::int64_t stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+  project->last_opened_at = stamp;
+  auto written = write_document(path.value(), config.value());
+  if (!written) return written.failure();
+  return stamp;
 }
 
 bool config_file_changed(const std::filesystem::path& file) {

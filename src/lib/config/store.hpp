@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -21,17 +22,26 @@ namespace velto {
 Result<std::filesystem::path> config_path(const Host& host);
 
 Result<AppConfig> load_config(const Host& host);
+// The document the window and `velto invoke load_config` show: the stored one, or before the
+// first save the default document in the desktop's language (nothing is written for it).
+Result<AppConfig> load_config_for_interface(const Host& host);
 // The same document, read-only and possibly shared with other loads of the same file text: for
 // readers that change nothing and need no copy of their own.
 Result<std::shared_ptr<const AppConfig>> load_shared_config(const Host& host);
 Status save_config(const Host& host, const AppConfig& config);
 // Saves as save_config does and answers the revision of what it wrote: a short text that names the
-// file's exact bytes, so a later save_config_if_unchanged can tell whether anyone wrote since.
+// document apart from its cards' `lastOpenedAt` stamps, so a later save_config_if_unchanged can
+// tell whether anyone changed it since. Launching a card changes only its stamp, which must not
+// make an agent's change impossible to undo.
 Result<std::string> save_config_with_revision(const Host& host, const AppConfig& config);
-// Saves only while the file still holds the bytes `revision` names; false, writing nothing, when it
-// does not (changed, replaced or gone since).
+// Saves only while the file still holds the document `revision` names, its stamps aside; false,
+// writing nothing, when it does not (changed, replaced or gone since). A stamp in the file newer
+// than the one `config` carries for the same card is kept.
 Result<bool> save_config_if_unchanged(const Host& host, const AppConfig& config,
                                       const std::string& revision);
+// Stamps the card `project_id` as launched or opened now: only its `lastOpenedAt` changes in the
+// file, under the same lock as every save. Answers the stamp, milliseconds since the epoch.
+Result<std::int64_t> mark_project_opened(const Host& host, const std::string& project_id);
 
 // Whether the file at `file` changed since this process last saved it or last asked this about it.
 // Saves by this process are noted under the same lock as they are written, so a save of our own

@@ -14,6 +14,11 @@
 // order, unknown keys skipped, a known key twice is an error, null only where the member is
 // optional<...>, missing required keys reported in key order, and the array form of a record
 // (its values in key order, trailing optional ones may be left out).
+//
+// A field declared with `omitted_at_default` is written only when it differs from the record's
+// default for it: keys added to a document after its first release, which older readers of the
+// file would otherwise meet as nulls or as values they reject. Such fields come last and take no
+// part in the array form, which keeps the values and messages it always had.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,23 +43,21 @@ struct Field {
   std::string_view key;
   Member Record::*member;
   bool is_required;
-  // Written only when it differs from the record's default, so that a program that does not
-  // know the key writes the same document as one that holds the default.
-  bool omitted_when_default = false;
+  bool omitted_at_default = false;
 };
 
 template <class Record, class Member>
 constexpr Field<Record, Member> required(std::string_view key, Member Record::*member) {
-  return {key, member, true};
+  return {key, member, true, false};
 }
 
 template <class Record, class Member>
 constexpr Field<Record, Member> optional(std::string_view key, Member Record::*member) {
-  return {key, member, false};
+  return {key, member, false, false};
 }
 
 template <class Record, class Member>
-constexpr Field<Record, Member> omitted_when_default(std::string_view key, Member Record::*member) {
+constexpr Field<Record, Member> omitted_at_default(std::string_view key, Member Record::*member) {
   return {key, member, false, true};
 }
 
@@ -76,14 +79,25 @@ template <RecordType R>
 constexpr std::size_t field_count =
     std::tuple_size_v<std::remove_const_t<decltype(RecordSchema<R>::fields)>>;
 
-// The fields the array form of a record holds: the record as it was before keys that are left
-// out at their default were added (they come after all others), so arrays read as they did.
+// The fields the array form of a record holds: all but the ones omitted at their default.
 template <RecordType R>
 constexpr std::size_t array_field_count = std::apply(
-    [](const auto&... field) {
-      return (std::size_t{0} + ... + (field.omitted_when_default ? 0 : 1));
-    },
+    [](const auto&... field) { return ((field.omitted_at_default ? 0u : 1u) + ... + 0u); },
     RecordSchema<R>::fields);
+
+template <RecordType R>
+constexpr bool omitted_fields_come_last() {
+  bool omitted_seen = false;
+  bool in_order = true;
+  std::apply(
+      [&](const auto&... field) {
+        ((in_order = in_order && (field.omitted_at_default || !omitted_seen),
+          omitted_seen = omitted_seen || field.omitted_at_default),
+         ...);
+      },
+      RecordSchema<R>::fields);
+  return in_order;
+}
 
 template <RecordType R>
 std::string struct_expectation() {
@@ -157,6 +171,38 @@ inline void read(TextReader& in, bool& out) {
   out = c == 't';
 }
 
+// Whole numbers that fit 64 bits with a sign; a fraction or a larger number is the wrong type.
+inline void read(TextReader& in, std::int64_t& out) {
+  const int c = in.skip_whitespace();
+  if (c < 0) in.fail_ahead(Fault::EofWhileParsingValue);
+  if (c != '-' && (c < '0' || c > '9')) in.fail_invalid_type("i64");
+  if (c == '-') in.take();
+  const Number number = in.read_number(c != '-');
+  if (number.kind == Number::Kind::Signed) {
+    out = number.signed_value;
+    return;
+  }
+  if (number.kind == Number::Kind::Unsigned &&
+      number.unsigned_value <= static_cast<std::uint64_t>(INT64_MAX)) {
+    out = static_cast<std::int64_t>(number.unsigned_value);
+    return;
+  }
+  JsonError error(invalid_type(number.describe(), "i64"));
+  in.place(error);
+  throw error;
+}
+
+inline void read(TextReader& in, std::optional<std::int64_t>& out) {
+  if (in.skip_whitespace() == 'n') {
+    in.take();
+    in.expect_ident("ull");
+    out.reset();
+    return;
+  }
+  out.emplace();
+  read(in, *out);
+}
+
 template <class T>
 void read(TextReader& in, std::vector<T>& out);
 
@@ -209,6 +255,7 @@ void read_members(TextReader& in, R& out) {
 
 template <RecordType R>
 void read_elements(TextReader& in, R& out) {
+  static_assert(detail::omitted_fields_come_last<R>());
   bool first = true;
   for (std::size_t i = 0; i < detail::array_field_count<R>; ++i) {
     detail::visit_field_at<R>(i, [&](const auto& field) {
@@ -287,6 +334,25 @@ inline void from_value(const nlohmann::json& value, bool& out) {
   out = value.get<bool>();
 }
 
+inline void from_value(const nlohmann::json& value, std::int64_t& out) {
+  if (value.is_number_integer() &&
+      !(value.is_number_unsigned() &&
+        value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))) {
+    out = value.get<std::int64_t>();
+    return;
+  }
+  throw JsonError(invalid_type(describe_value(value), "i64"));
+}
+
+inline void from_value(const nlohmann::json& value, std::optional<std::int64_t>& out) {
+  if (value.is_null()) {
+    out.reset();
+    return;
+  }
+  out.emplace();
+  from_value(value, *out);
+}
+
 inline void from_value(const nlohmann::json& value, double& out) {
   if (!value.is_number()) throw JsonError(invalid_type(describe_value(value), "f64"));
   out = value.get<double>();
@@ -324,6 +390,7 @@ void from_value(const nlohmann::json& value, R& out) {
     return;
   }
   if (value.is_array()) {
+    static_assert(detail::omitted_fields_come_last<R>());
     const std::size_t count = value.size();
     for (std::size_t i = 0; i < detail::array_field_count<R>; ++i) {
       detail::visit_field_at<R>(i, [&](const auto& field) {
@@ -369,6 +436,18 @@ inline void write(Writer& out, const std::optional<std::string>& value) {
   }
 }
 
+inline void write(Writer& out, std::int64_t value) {
+  out.number(value);
+}
+
+inline void write(Writer& out, const std::optional<std::int64_t>& value) {
+  if (value) {
+    out.number(*value);
+  } else {
+    out.null();
+  }
+}
+
 template <RecordType R>
 void write(Writer& out, const R& record);
 
@@ -380,17 +459,21 @@ void write(Writer& out, const std::vector<T>& values) {
   out.end_array();
 }
 
+template <RecordType R, class Member>
+void write_field(Writer& out, const R& record, const Field<R, Member>& field) {
+  if (field.omitted_at_default) {
+    static const R defaults{};
+    if (record.*(field.member) == defaults.*(field.member)) return;
+  }
+  out.key(field.key);
+  write(out, record.*(field.member));
+}
+
 template <RecordType R>
 void write(Writer& out, const R& record) {
   out.begin_object();
-  std::apply(
-      [&](const auto&... field) {
-        ((field.omitted_when_default && record.*(field.member) == R{}.*(field.member)
-              ? void()
-              : (out.key(field.key), write(out, record.*(field.member)))),
-         ...);
-      },
-      RecordSchema<R>::fields);
+  std::apply([&](const auto&... field) { (write_field(out, record, field), ...); },
+             RecordSchema<R>::fields);
   out.end_object();
 }
 

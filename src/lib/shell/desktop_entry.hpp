@@ -15,5 +15,7 @@ using VeltoRunDesktop = int (*)(int argc, char** argv, int automation);
 namespace velto::shell {
 
 inline constexpr const char* kRunDesktopSymbol = "velto_run_desktop";
+// The search provider's module exports its entry with the same signature; the flag is unused.
+inline constexpr const char* kRunSearchProviderSymbol = "velto_run_search_provider";
 
 }  // namespace velto::shell

@@ -9,6 +9,10 @@ const installShell = (call) => {
   const nothing = () => undefined;
   const eventHandlers = new Map();
   const dropHandlers = new Set();
+  // A request the window makes as it starts (open the palette) comes before the interface has
+  // mounted and listens: the latest one waits for the first listener instead of being lost.
+  const heldUntilListened = new Set(["velto-open-palette"]);
+  const held = new Map();
   const subscribe = (set, handler) => {
     set.add(handler);
     return () => void set.delete(handler);
@@ -17,7 +21,13 @@ const installShell = (call) => {
     invoke: (command, args) => call({ op: "invoke", command, args: args ?? {} }),
     listen(event, handler) {
       if (!eventHandlers.has(event)) eventHandlers.set(event, new Set());
-      return subscribe(eventHandlers.get(event), handler);
+      const unlisten = subscribe(eventHandlers.get(event), handler);
+      if (held.has(event)) {
+        const payload = held.get(event);
+        held.delete(event);
+        queueMicrotask(() => deliver("event", event, payload));
+      }
+      return unlisten;
     },
     getVersion: () => call({ op: "version" }),
     setWindowBackgroundColor: (color) => call({ op: "windowBackground", color }).then(nothing),
@@ -30,6 +40,10 @@ const installShell = (call) => {
   };
   const deliver = (kind, name, payload) => {
     const handlers = kind === "drop" ? dropHandlers : eventHandlers.get(name);
+    if (kind === "event" && heldUntilListened.has(name) && !handlers?.size) {
+      held.set(name, payload);
+      return;
+    }
     for (const handler of [...(handlers ?? [])]) {
       try {
         handler(payload);

@@ -3,9 +3,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "config/config_watch.hpp"
@@ -68,12 +70,93 @@ WebKitWebContext* create_web_context(bool automation) {
   return context;
 }
 
+// What the one window of a process needs, made when it first opens.
+struct DesktopRun {
+  DesktopOptions options;
+  std::vector<std::uint16_t> ports;
+  std::vector<const char*> engine_settings;
+  std::shared_ptr<mcp::SharedMcpState> mcp_state = std::make_shared<mcp::SharedMcpState>();
+  std::shared_ptr<DesktopHost> host;
+  WebKitWebContext* context = nullptr;
+  ShellWindow* window = nullptr;
+  std::unique_ptr<ConfigWatch> watch;
+};
+
+void open_window(DesktopRun& run) {
+  run.host = std::make_shared<DesktopHost>(run.options.automation);
+  run.context = create_web_context(run.options.automation);
+
+  // The first paint uses the stored colour mode, so a dark window never flashes white.
+  const auto stored = load_config(*run.host);
+  const bool dark = stored && stored.value().appearance.color_mode == "dark";
+
+  run.window = new ShellWindow(*run.host, run.mcp_state, run.context, dark, run.options.automation);
+  run.window->show();
+  for (const char* variable : run.engine_settings)
+    g_unsetenv(variable);
+
+  // Started once the window exists, as the application's setup step.
+  mcp::start_mcp_server(run.host, run.mcp_state, run.ports);
+  // Hand edits and other programs' saves then reach the page as an agent's change does.
+  auto watch = ConfigWatch::start(*run.host);
+  if (watch) {
+    run.watch = std::move(watch.value());
+  } else {
+    std::fprintf(stderr,
+                 "velto: changes of the configuration file made elsewhere will not show: %s\n",
+                 watch.error().c_str());
+  }
+}
+
+// A later start of Velto reaches the running one as an activation (raise the window) or as the
+// "open-palette" action; the window closing ends the process, so it stays the same one.
+void on_activate(GApplication*, gpointer data) {
+  static_cast<DesktopRun*>(data)->window->present();
+}
+
+void on_open_palette(GSimpleAction*, GVariant*, gpointer data) {
+  auto* run = static_cast<DesktopRun*>(data);
+  run->window->present();
+  run->window->open_palette();
+}
+
+// Makes this process the session's Velto, or hands the request to the one already running.
+// Answers false when another process took it, true when this one goes on to open the window.
+// Without a session bus GLib lets every start be its own application: Velto then still opens.
+bool become_the_application(GtkApplication* application, DesktopRun& run) {
+  GSimpleAction* palette = g_simple_action_new("open-palette", nullptr);
+  g_signal_connect(palette, "activate", G_CALLBACK(on_open_palette), &run);
+  g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(palette));
+  g_object_unref(palette);
+  g_signal_connect(application, "activate", G_CALLBACK(on_activate), &run);
+
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(application), nullptr, &error)) {
+    std::fprintf(stderr, "velto: opening a window of its own: %s\n", error->message);
+    g_error_free(error);
+    return true;
+  }
+  if (!g_application_get_is_remote(G_APPLICATION(application))) return true;
+  if (run.options.palette) {
+    g_action_group_activate_action(G_ACTION_GROUP(application), "open-palette", nullptr);
+  } else {
+    g_application_activate(G_APPLICATION(application));
+  }
+  // The calls are only queued: they must leave before this process does.
+  if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application))) {
+    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+  }
+  return false;
+}
+
 }  // namespace
 
 int run_desktop(int argc, char** argv, const DesktopOptions& options) {
+  DesktopRun run;
+  run.options = options;
   // Set while the program is still single-threaded and taken out again once the page's process
   // runs, so the programs Velto launches do not inherit them; a value the user set is kept.
-  const std::vector<const char*> engine_settings = set_page_engine_settings();
+  run.engine_settings = set_page_engine_settings();
 
   // This process's own JavaScriptCore only carries the page's messages to the shell, which
   // compiled code would not speed up; without its compilers the process starts smaller. Must be
@@ -97,32 +180,23 @@ int run_desktop(int argc, char** argv, const DesktopOptions& options) {
     std::fprintf(stderr, "velto: VELTO_TEST_AGENT_PORT must be a port number from 0 to 65535\n");
     return 2;
   }
+  run.ports = *ports;
 
-  auto mcp_state = std::make_shared<mcp::SharedMcpState>();
-  auto host = std::make_shared<DesktopHost>(options.automation);
-  WebKitWebContext* context = create_web_context(options.automation);
-
-  // The first paint uses the stored colour mode, so a dark window never flashes white.
-  const auto stored = load_config(*host);
-  const bool dark = stored && stored.value().appearance.color_mode == "dark";
-
-  auto* window = new ShellWindow(*host, mcp_state, context, dark, options.automation);
-  window->show();
-  for (const char* variable : engine_settings)
-    g_unsetenv(variable);
-
-  // Started once the window exists, as the application's setup step.
-  mcp::start_mcp_server(host, mcp_state, *ports);
-  // Hand edits and other programs' saves then reach the page as an agent's change does.
-  auto watch = ConfigWatch::start(*host);
-  if (!watch) {
-    std::fprintf(stderr,
-                 "velto: changes of the configuration file made elsewhere will not show: %s\n",
-                 watch.error().c_str());
+  // Tests drive several automation windows at once: those are never the session's one Velto.
+  GtkApplication* application = nullptr;
+  if (!options.automation) {
+    application = gtk_application_new(std::string(kApplicationIdentifier).c_str(),
+                                      G_APPLICATION_DEFAULT_FLAGS);
+    // Kept to the end of the process: GLib warns about an application given up while it is
+    // registered, and this one has just handed its request over.
+    if (!become_the_application(application, run)) return 0;
   }
 
+  open_window(run);
+  if (options.palette) run.window->open_palette();
+
   gtk_main();
-  g_object_unref(context);
+  g_object_unref(run.context);
   // The agent server's detached thread serves until the process ends; leave without running
   // static destructors underneath it.
   std::fflush(nullptr);

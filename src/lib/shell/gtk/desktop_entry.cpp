@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
 #include "shell/gtk/desktop_app.hpp"
 
@@ -11,6 +12,8 @@ extern "C" __attribute__((visibility("default"))) int velto_run_desktop(int argc
   try {
     velto::shell::DesktopOptions options;
     options.automation = automation != 0;
+    for (int i = 1; i < argc; ++i)
+      options.palette = options.palette || std::string_view(argv[i]) == "--palette";
     return velto::shell::run_desktop(argc, argv, options);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "velto: the window stopped: %s\n", error.what());

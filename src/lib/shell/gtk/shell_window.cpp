@@ -17,6 +17,7 @@ constexpr int kMinimumHeight = 580;
 constexpr GdkRGBA kLightBackground{247 / 255.0, 249 / 255.0, 252 / 255.0, 1};
 constexpr GdkRGBA kDarkBackground{23 / 255.0, 23 / 255.0, 23 / 255.0, 1};
 constexpr const char* kMessageChannel = "velto";
+constexpr std::string_view kOpenPaletteEvent = "velto-open-palette";
 
 GtkWidget* new_main_window() {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -109,6 +110,7 @@ ShellWindow::ShellWindow(DesktopHost& host, std::shared_ptr<mcp::SharedMcpState>
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   if (automation) {
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
@@ -171,6 +173,20 @@ void ShellWindow::add_page_operations() {
 void ShellWindow::show() {
   gtk_widget_show_all(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void ShellWindow::present() {
+  gtk_window_present(GTK_WINDOW(window_));
+}
+
+void ShellWindow::open_palette() {
+  // Before the page has loaded, a script would run in the document being replaced. The page's
+  // bridge then keeps the event until the interface listens for it.
+  if (!page_loaded_) {
+    palette_requested_ = true;
+    return;
+  }
+  deliver("event", quoted(kOpenPaletteEvent), "null");
 }
 
 void ShellWindow::deliver(std::string_view kind, std::string_view name, std::string_view payload) {
@@ -239,6 +255,17 @@ gboolean ShellWindow::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEve
 
 void ShellWindow::on_view_close(WebKitWebView*, gpointer self) {
   gtk_widget_destroy(static_cast<ShellWindow*>(self)->window_);
+}
+
+void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  auto* window = static_cast<ShellWindow*>(self);
+  if (event == WEBKIT_LOAD_STARTED) window->page_loaded_ = false;
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  window->page_loaded_ = true;
+  if (window->palette_requested_) {
+    window->palette_requested_ = false;
+    window->open_palette();
+  }
 }
 
 void ShellWindow::on_destroy(GtkWidget*, gpointer self) {

@@ -26,6 +26,10 @@ class ShellWindow {
   ShellWindow& operator=(const ShellWindow&) = delete;
 
   void show();
+  // Brings the window to the front, as a second start of Velto does.
+  void present();
+  // Asks the page to open its launch palette; held until the page has loaded.
+  void open_palette();
   // Calls the page's delivery function; `name` and `payload` are JSON texts.
   void deliver(std::string_view kind, std::string_view name, std::string_view payload);
   void set_window_background(const GdkRGBA& colour);
@@ -41,6 +45,7 @@ class ShellWindow {
   static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                   WebKitHitTestResult* hit, gpointer self);
   static void on_view_close(WebKitWebView*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer self);
@@ -54,6 +59,8 @@ class ShellWindow {
   Opener opener_;
   FolderDrop folder_drop_;
   PageOperations page_operations_;
+  bool page_loaded_ = false;
+  bool palette_requested_ = false;
 };
 
 }  // namespace velto::shell
