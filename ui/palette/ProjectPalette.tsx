@@ -1,6 +1,6 @@
 import { ChevronLeft, ChevronRight, Play, Search } from "lucide-react";
 import { Dialog as RadixDialog, VisuallyHidden } from "radix-ui";
-import { useDeferredValue, useId, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { useId, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { ProjectIconTile } from "../board/ProjectIconTile";
 import { useBoardActions } from "../board/boardActions";
 import { useTranslator } from "../i18n/useTranslator";
@@ -55,10 +55,8 @@ export default function ProjectPalette({ open, onClose }: PaletteProps) {
   const listId = useId();
   const optionId = (index: number) => `${listId}-option-${index}`;
 
-  // Typing stays responsive on a large board: the field updates at once, the list just after.
-  const deferredQuery = useDeferredValue(query);
   const names = useMemo(() => categoryNames(language, config.categories), [language, config.categories]);
-  const matches = useMemo(() => matchProjects(config.projects, names, deferredQuery), [config.projects, names, deferredQuery]);
+  const matches = useMemo(() => matchProjects(config.projects, names, query), [config.projects, names, query]);
   // The card whose presets are listed, as the held document has it now.
   const presetProject =
     view.mode === "presets" ? (config.projects.find((project) => project.id === view.project.id) ?? view.project) : null;
@@ -67,7 +65,7 @@ export default function ProjectPalette({ open, onClose }: PaletteProps) {
   const activeIndex = Math.min(active, Math.max(count - 1, 0));
 
   // The first row is chosen again whenever the list changes under the typing.
-  useLayoutEffect(() => setActive(0), [deferredQuery, presetQuery, view]);
+  useLayoutEffect(() => setActive(0), [query, presetQuery, view]);
   useLayoutEffect(() => {
     listRef.current?.querySelector(`[data-index="${activeIndex}"]`)?.scrollIntoView({ block: "nearest" });
   }, [activeIndex, view]);
@@ -90,11 +88,7 @@ export default function ProjectPalette({ open, onClose }: PaletteProps) {
   };
 
   const perform = (action: PaletteAction) => {
-    // A key pressed right after typing acts on the list for the text typed, drawn or not yet.
-    const typedAhead = deferredQuery !== query;
-    const current = typedAhead ? matchProjects(config.projects, names, query) : matches;
-    const chosen = typedAhead ? 0 : activeIndex;
-    const project = view.mode === "projects" ? current.projects[chosen] : undefined;
+    const project = view.mode === "projects" ? matches.projects[activeIndex] : undefined;
     switch (action) {
       case "next":
         setActive(count === 0 ? 0 : (activeIndex + 1) % count);
