@@ -21,9 +21,8 @@ constexpr int kConsecutive = 5;
 
 // Texts reach here as checked UTF-8 (the document's reader and D-Bus both insist on it); a stray
 // byte still decodes to something rather than reading past the end.
-std::u32string code_points(std::string_view text) {
-  std::u32string points;
-  points.reserve(text.size());
+void decode_into(std::string_view text, std::u32string& points) {
+  points.clear();
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
     const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
@@ -37,7 +36,6 @@ std::u32string code_points(std::string_view text) {
     points.push_back(point);
     i = end;
   }
-  return points;
 }
 
 constexpr bool is_ascii_upper(char32_t c) {
@@ -63,21 +61,39 @@ bool starts_word(const std::u32string& field, std::size_t at) {
   return is_ascii_lower(before) && is_ascii_upper(field[at]);
 }
 
+// Buffers one ranking reuses for every field: a query scores thousands of them, and allocating
+// for each was most of the time.
+struct Scratch {
+  std::u32string field;
+  std::vector<int> best;
+  std::vector<int> next;
+};
+
+bool places_in_order(const std::u32string& query, const std::u32string& field) {
+  std::size_t placed = 0;
+  for (std::size_t j = 0; j < field.size() && placed < query.size(); ++j) {
+    if (fold(field[j]) == query[placed]) ++placed;
+  }
+  return placed == query.size();
+}
+
 // The best placement of the folded query's characters in order in the field, or 0 when they do
 // not all appear. best[j]: the best score with the current query character placed at j.
-int field_score(const std::u32string& query, std::string_view text, std::vector<int>& best,
-                std::vector<int>& next) {
+int field_score(const std::u32string& query, std::string_view text, Scratch& scratch) {
   if (text.size() < query.size()) return 0;  // fewer bytes than characters cannot hold them
-  const std::u32string field = code_points(text);
+  std::u32string& field = scratch.field;
+  decode_into(text, field);
   const std::size_t n = field.size();
-  if (n < query.size()) return 0;
+  // Most fields fail here, before any scoring.
+  if (n < query.size() || !places_in_order(query, field)) return 0;
   constexpr int kNone = -1;
+  std::vector<int>& best = scratch.best;
+  std::vector<int>& next = scratch.next;
   best.assign(n, kNone);
   next.assign(n, kNone);
   for (std::size_t i = 0; i < query.size(); ++i) {
     // The best score of the previous characters ending before j - 1, kept as j moves on.
     int earlier = i == 0 ? 0 : kNone;
-    bool any = false;
     for (std::size_t j = 0; j < n; ++j) {
       int score = kNone;
       if (fold(field[j]) == query[i]) {
@@ -88,10 +104,8 @@ int field_score(const std::u32string& query, std::string_view text, std::vector<
         if (from != kNone) score = from + bonus;
       }
       next[j] = score;
-      any = any || score != kNone;
       if (i > 0 && j > 0 && best[j - 1] != kNone) earlier = std::max(earlier, best[j - 1]);
     }
-    if (!any) return 0;
     std::swap(best, next);
   }
   return std::max(0, *std::max_element(best.begin(), best.end()));
@@ -110,7 +124,9 @@ std::string_view folder_name(std::string_view path) {
 
 std::vector<std::size_t> rank_projects(const AppConfig& config, std::string_view query) {
   std::u32string folded;
-  for (const char32_t c : code_points(query)) {
+  std::u32string typed;
+  decode_into(query, typed);
+  for (const char32_t c : typed) {
     if (!is_query_blank(c)) folded.push_back(fold(c));
   }
   std::unordered_map<std::string_view, std::string_view> category_names;
@@ -123,14 +139,16 @@ std::vector<std::size_t> rank_projects(const AppConfig& config, std::string_view
     std::optional<std::int64_t> last_opened_at;
   };
   std::vector<Ranked> ranked;
-  std::vector<int> best, next;
+  Scratch scratch;
+  // No field scores more than every character placed at a word start, next to the one before.
+  const int field_ceiling = static_cast<int>(folded.size()) * (kPlaced + kWordStart + kConsecutive);
   for (std::size_t index = 0; index < config.projects.size(); ++index) {
     const Project& project = config.projects[index];
     int score = 0;
     if (!folded.empty()) {
       const auto weigh = [&](int weight, std::string_view field) {
-        const int found = field_score(folded, field, best, next);
-        score = std::max(score, weight * found);
+        if (weight * field_ceiling <= score) return;
+        score = std::max(score, weight * field_score(folded, field, scratch));
       };
       weigh(kTitleWeight, project.title);
       weigh(kFolderWeight, folder_name(project.path));
