@@ -285,9 +285,6 @@ export default function ProjectPalette({ open, onClose }: PaletteProps) {
   );
 }
 
-const rowFrame =
-  "group flex h-12 cursor-default items-center gap-3 rounded-lg px-2.5 text-sm select-none data-[selected=true]:bg-app-accent-soft";
-
 interface RowProps {
   id: string;
   index: number;
@@ -296,12 +293,12 @@ interface RowProps {
   onRun(): void;
 }
 
-function ProjectRow({ id, index, project, category, selected, onPoint, onRun, onPresets }: RowProps & {
-  project: Project;
-  category: string;
-  onPresets(): void;
+/** One option of the list: chosen by pointing, run by a click, never taking the focus. */
+function PaletteOption({ id, index, selected, onPoint, onRun, data, children }: RowProps & {
+  /** What the tests and the list's own lookups find the row by. */
+  data: Record<`data-${string}`, string>;
+  children: ReactNode;
 }) {
-  const { t } = useTranslator();
   return (
     <div
       id={id}
@@ -309,19 +306,32 @@ function ProjectRow({ id, index, project, category, selected, onPoint, onRun, on
       aria-selected={selected}
       data-selected={selected}
       data-index={index}
-      data-project-id={project.id}
-      className={rowFrame}
+      {...data}
+      className="group flex h-12 cursor-default items-center gap-3 rounded-lg px-2.5 text-sm select-none data-[selected=true]:bg-app-accent-soft"
       onPointerMove={selected ? undefined : onPoint}
       // The field keeps the focus, so the keys go on working after a click.
       onMouseDown={(event) => event.preventDefault()}
       onClick={onRun}
     >
+      {children}
+    </div>
+  );
+}
+
+function ProjectRow({ project, category, onPresets, ...row }: RowProps & {
+  project: Project;
+  category: string;
+  onPresets(): void;
+}) {
+  const { t } = useTranslator();
+  return (
+    <PaletteOption {...row} data={{ "data-project-id": project.id }}>
       <ProjectIconTile project={project} size="palette" />
       <div className="min-w-0 flex-1">
         <div className="truncate font-medium">{project.title}</div>
         <div className="truncate text-xs text-muted-foreground">{category}</div>
       </div>
-      {selected && (
+      {row.selected && (
         <div aria-hidden className="flex shrink-0 items-center gap-2 text-xs text-muted-foreground">
           <Keys>↵</Keys>
           <Keys>Tab</Keys>
@@ -336,29 +346,18 @@ function ProjectRow({ id, index, project, category, selected, onPoint, onRun, on
           event.stopPropagation();
           onPresets();
         }}
-        className={`inline-flex size-7 shrink-0 items-center justify-center rounded-md text-muted-foreground hover:bg-black/[0.06] hover:text-foreground group-hover:opacity-100 dark:hover:bg-white/[0.1] ${selected ? "" : "opacity-0"}`}
+        className={`inline-flex size-7 shrink-0 items-center justify-center rounded-md text-muted-foreground hover:bg-black/[0.06] hover:text-foreground group-hover:opacity-100 dark:hover:bg-white/[0.1] ${row.selected ? "" : "opacity-0"}`}
       >
         <ChevronRight className="size-4" aria-hidden />
       </button>
-    </div>
+    </PaletteOption>
   );
 }
 
-function PresetRow({ id, index, preset, isDefault, selected, onPoint, onRun }: RowProps & { preset: LaunchPreset; isDefault: boolean }) {
+function PresetRow({ preset, isDefault, ...row }: RowProps & { preset: LaunchPreset; isDefault: boolean }) {
   const { t } = useTranslator();
   return (
-    <div
-      id={id}
-      role="option"
-      aria-selected={selected}
-      data-selected={selected}
-      data-index={index}
-      data-preset-id={preset.id}
-      className={rowFrame}
-      onPointerMove={selected ? undefined : onPoint}
-      onMouseDown={(event) => event.preventDefault()}
-      onClick={onRun}
-    >
+    <PaletteOption {...row} data={{ "data-preset-id": preset.id }}>
       <div className="flex size-8 shrink-0 items-center justify-center rounded-lg bg-black/[0.04] text-muted-foreground dark:bg-white/[0.06]">
         <Play className="size-4" aria-hidden />
       </div>
@@ -373,11 +372,11 @@ function PresetRow({ id, index, preset, isDefault, selected, onPoint, onRun }: R
         </div>
         <div className="truncate font-mono text-xs text-muted-foreground">{preset.command}</div>
       </div>
-      {selected && (
+      {row.selected && (
         <div aria-hidden className="shrink-0 text-xs text-muted-foreground">
           <Keys>↵</Keys>
         </div>
       )}
-    </div>
+    </PaletteOption>
   );
 }
