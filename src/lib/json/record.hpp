@@ -151,7 +151,9 @@ inline void read(TextReader& in, std::string& out) {
   in.read_string(out);
 }
 
-inline void read(TextReader& in, std::optional<std::string>& out) {
+// null, or a value as the type held reads it.
+template <class T>
+void read(TextReader& in, std::optional<T>& out) {
   if (in.skip_whitespace() == 'n') {
     in.take();
     in.expect_ident("ull");
@@ -190,17 +192,6 @@ inline void read(TextReader& in, std::int64_t& out) {
   JsonError error(invalid_type(number.describe(), "i64"));
   in.place(error);
   throw error;
-}
-
-inline void read(TextReader& in, std::optional<std::int64_t>& out) {
-  if (in.skip_whitespace() == 'n') {
-    in.take();
-    in.expect_ident("ull");
-    out.reset();
-    return;
-  }
-  out.emplace();
-  read(in, *out);
 }
 
 template <class T>
@@ -320,15 +311,6 @@ inline void from_value(const nlohmann::json& value, std::string& out) {
   out = value.get_ref<const std::string&>();
 }
 
-inline void from_value(const nlohmann::json& value, std::optional<std::string>& out) {
-  if (value.is_null()) {
-    out.reset();
-    return;
-  }
-  out.emplace();
-  from_value(value, *out);
-}
-
 inline void from_value(const nlohmann::json& value, bool& out) {
   if (!value.is_boolean()) throw JsonError(invalid_type(describe_value(value), "a boolean"));
   out = value.get<bool>();
@@ -344,18 +326,20 @@ inline void from_value(const nlohmann::json& value, std::int64_t& out) {
   throw JsonError(invalid_type(describe_value(value), "i64"));
 }
 
-inline void from_value(const nlohmann::json& value, std::optional<std::int64_t>& out) {
+inline void from_value(const nlohmann::json& value, double& out) {
+  if (!value.is_number()) throw JsonError(invalid_type(describe_value(value), "f64"));
+  out = value.get<double>();
+}
+
+// null, or a value as the type held reads it.
+template <class T>
+void from_value(const nlohmann::json& value, std::optional<T>& out) {
   if (value.is_null()) {
     out.reset();
     return;
   }
   out.emplace();
   from_value(value, *out);
-}
-
-inline void from_value(const nlohmann::json& value, double& out) {
-  if (!value.is_number()) throw JsonError(invalid_type(describe_value(value), "f64"));
-  out = value.get<double>();
 }
 
 template <RecordType R>
@@ -428,21 +412,14 @@ inline void write(Writer& out, bool value) {
   out.boolean(value);
 }
 
-inline void write(Writer& out, const std::optional<std::string>& value) {
-  if (value) {
-    out.string(*value);
-  } else {
-    out.null();
-  }
-}
-
 inline void write(Writer& out, std::int64_t value) {
   out.number(value);
 }
 
-inline void write(Writer& out, const std::optional<std::int64_t>& value) {
+template <class T>
+void write(Writer& out, const std::optional<T>& value) {
   if (value) {
-    out.number(*value);
+    write(out, *value);
   } else {
     out.null();
   }
