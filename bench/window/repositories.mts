@@ -4,14 +4,19 @@
 //   must not delay it);
 // - marked: the first render to the cards' marks on screen (the board asks for every card's state
 //   in one call, so the first mark is all of them), goal 1.5 s with the disk's caches dropped (as
-//   root) and 300 ms with them warm;
+//   root) and 300 ms with them warm; these windows start without the states kept by the last one,
+//   so the figures are those of a full read;
+// - started again: a window opened again on the same board, with the disk's caches warm and the
+//   states the last window kept, after one file was added to the first repository: the first
+//   render to the kept marks on screen (goal: 300 ms), and the first render to the fresh read's
+//   answer on screen (the first card's count going up by the new file);
 // - keystrokes in the search field while the states are read: keydown to the updated board, and
 //   on to the next painted frame (goal: under 50 ms).
 //
 // Usage: npm --prefix tests/window run bench:repositories [-- REPOSITORIES FILES]
 //        (defaults 200 repositories of 3000 files; VELTO_BUILD_DIR as for the tests)
 import { execFile } from "node:child_process";
-import { mkdir, utimes, writeFile } from "node:fs/promises";
+import { mkdir, rm, utimes, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { promisify } from "node:util";
 
@@ -89,16 +94,22 @@ function recordKeystrokes(): void {
 interface Opening {
   firstRender: number;
   marked: number | null;
+  /** The first render to the first card's changes count reading `freshCount`, when one was given. */
+  fresh: number | null;
   keystrokes: { commit: number; frame: number }[];
 }
 
-async function open(lab: WindowLab, withKeystrokes: boolean): Promise<Opening> {
+// Opens a window on the board and waits for the marks, and when `freshCount` is given for the first
+// card's count to read it: the answer of the fresh read after the kept states.
+async function open(lab: WindowLab, withKeystrokes: boolean, freshCount?: string): Promise<Opening> {
   const started = performance.now();
   const driver: WebDriver = await lab.open(veltoBinary, ["--automation"], "Velto");
   try {
     const probe = () =>
-      driver.executeScript<[boolean, number]>(
-        "return [document.body ? document.body.innerText.includes('Bench Project 001') : false, document.querySelectorAll('[data-testid=\"repository-mark\"]').length]",
+      driver.executeScript<[boolean, number, string | null]>(
+        "return [document.body ? document.body.innerText.includes('Bench Project 001') : false, " +
+          "document.querySelectorAll('[data-testid=\"repository-mark\"]').length, " +
+          "document.querySelector('[data-project-id=\"bench-001\"] [data-testid=\"repository-changes\"]')?.textContent ?? null]",
       );
     for (;;) {
       const [drawn] = await probe();
@@ -112,14 +123,16 @@ async function open(lab: WindowLab, withKeystrokes: boolean): Promise<Opening> {
       await driver.executeScript(`(${recordKeystrokes.toString()})()`);
       await driver.executeScript("document.querySelector('input[type=search]').focus()");
     }
+    let marked: number | null = null;
     for (;;) {
-      const [, marks] = await probe();
-      if (marks > 0) {
-        const marked = performance.now() - drawnAt;
+      const [, marks, firstCount] = await probe();
+      if (marks > 0 && marked === null) marked = performance.now() - drawnAt;
+      const fresh = freshCount === undefined || firstCount === freshCount ? performance.now() - drawnAt : null;
+      if (marked !== null && fresh !== null) {
         const keystrokes = await driver.executeScript<Opening["keystrokes"]>("return window.__veltoKeys ?? []");
-        return { firstRender, marked, keystrokes: keystrokes.slice(0, typed) };
+        return { firstRender, marked, fresh: freshCount === undefined ? null : fresh, keystrokes: keystrokes.slice(0, typed) };
       }
-      if (performance.now() - drawnAt > 30_000) return { firstRender, marked: null, keystrokes: [] };
+      if (performance.now() - drawnAt > 30_000) return { firstRender, marked, fresh: null, keystrokes: [] };
       if (withKeystrokes) {
         // Alternately narrows the board to one card and widens it again.
         const active = await driver.switchTo().activeElement();
@@ -142,20 +155,32 @@ try {
   console.log(`made in ${((performance.now() - madeAt) / 1000).toFixed(1)} s`);
   await mkdir(path.dirname(lab.configFile), { recursive: true });
 
+  // The states the last window kept: without them a window shows the marks of its own full read.
+  const keptStates = path.join(lab.root, "cache", "com.velto.app", "repository-states.json");
+  const forgetKeptStates = () => rm(keptStates, { force: true });
+
   const plain: number[] = [];
   const cold: Opening[] = [];
   const warm: Opening[] = [];
   const typing: Opening[] = [];
+  const again: Opening[] = [];
   for (let pass = 0; pass < runs; ++pass) {
     await writeFile(lab.configFile, folders);
     plain.push((await open(lab, false)).firstRender);
     await writeFile(lab.configFile, repositories);
     if (canDropCaches) {
+      await forgetKeptStates();
       await dropCaches();
       cold.push(await open(lab, false));
     }
+    await forgetKeptStates();
     warm.push(await open(lab, false));
+    await forgetKeptStates();
     typing.push(await open(lab, true));
+    // The last window kept its states; one more untracked file in the first repository makes the
+    // fresh read's answer differ from them there (two changes when made, one more each pass).
+    await writeFile(path.join(lab.root, "repositories", "project-001", `again-${pass}.txt`), "new\n");
+    again.push(await open(lab, false, String(3 + pass)));
   }
   const ms = (value: number) => `${value.toFixed(0)} ms`;
   const marks = (openings: Opening[]) => openings.map((opening) => (opening.marked === null ? "never" : ms(opening.marked))).join(", ");
@@ -166,6 +191,10 @@ try {
   if (canDropCaches) console.log(`  marked, cold caches           ${ms(markedMedian(cold))}   (${marks(cold)}; goal: 1500 ms)`);
   else console.log("  marked, cold caches           not measured (dropping the caches needs root)");
   console.log(`  marked, warm caches           ${ms(markedMedian(warm))}   (${marks(warm)}; goal: 300 ms)`);
+  const freshMedian = median(again.map((opening) => opening.fresh ?? Infinity));
+  const freshList = again.map((opening) => (opening.fresh === null ? "never" : ms(opening.fresh))).join(", ");
+  console.log(`  started again, kept marks     ${ms(markedMedian(again))}   (${marks(again)}; goal: 300 ms)`);
+  console.log(`  started again, fresh answer   ${ms(freshMedian)}   (${freshList})`);
   const keys = typing.flatMap((opening) => opening.keystrokes);
   if (keys.length === 0) {
     console.log("  keystrokes while reading      none (the states came before the first keystroke)");
