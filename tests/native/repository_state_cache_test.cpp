@@ -73,6 +73,9 @@ TEST_F(StateCacheTest, AnythingButThisVersionsFileReadsAsEmpty) {
        R"({"states":{"/work/site":)" + state +
            R"(,"/work/tool":{"branch":"main","detached":false,"changed":-1,)"
            R"("changedCapped":false,"ahead":null,"behind":null}},"version":1})"},
+      {"nested past the reader's limit", R"({"states":{"/work/site":)" + state +
+                                             R"(},"version":1,"x":)" + std::string(200, '[') +
+                                             std::string(200, ']') + "}"},
       {"a state missing a member",
        R"({"states":{"/work/site":)" + state + R"(,"/work/tool":{"branch":"main"}},"version":1})"},
   };

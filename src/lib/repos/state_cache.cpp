@@ -1,10 +1,12 @@
 #include "repos/state_cache.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "json/value.hpp"
 #include "json/writer.hpp"
 #include "support/files.hpp"
 #include "support/os_error.hpp"
@@ -17,9 +19,14 @@ namespace fs = std::filesystem;
 // Raised whenever the kept states' shape changes: a file of another version reads as empty.
 constexpr int kCacheVersion = 1;
 
+bool is_count(const nlohmann::json& value) {
+  return value.is_number_unsigned() ||
+         (value.is_number_integer() && value.get<std::int64_t>() >= 0);
+}
+
 std::optional<std::optional<std::size_t>> count_or_null(const nlohmann::json& value) {
   if (value.is_null()) return std::optional<std::size_t>();
-  if (!value.is_number_unsigned()) return std::nullopt;
+  if (!is_count(value)) return std::nullopt;
   return std::optional<std::size_t>(value.get<std::size_t>());
 }
 
@@ -38,7 +45,7 @@ std::optional<RepositoryState> kept_state(const nlohmann::json& value) {
     return std::nullopt;
   }
   if (!(branch->is_null() || branch->is_string()) || !detached->is_boolean() ||
-      !changed->is_number_unsigned() || !capped->is_boolean()) {
+      !is_count(*changed) || !capped->is_boolean()) {
     return std::nullopt;
   }
   const auto ahead_count = count_or_null(*ahead);
@@ -59,9 +66,10 @@ nlohmann::json read_cache(const fs::path& file) {
   const auto empty = nlohmann::json::object();
   auto bytes = read_file(file);
   if (!bytes) return empty;
-  // No exceptions: a damaged file (bad syntax, bytes that are not UTF-8) comes back discarded.
-  nlohmann::json cache = nlohmann::json::parse(bytes.value(), nullptr, false);
-  if (!cache.is_object()) return empty;
+  // The program's own reader: bad syntax, bytes that are not UTF-8 and runaway nesting fail.
+  auto parsed = json::parse_value(bytes.value());
+  if (!parsed || !parsed.value().is_object()) return empty;
+  const nlohmann::json& cache = parsed.value();
   const auto version = cache.find("version");
   const auto states = cache.find("states");
   if (version == cache.end() || *version != kCacheVersion || states == cache.end() ||
