@@ -10,6 +10,7 @@
 //   states the last window kept, after one file was added to the first repository: the first
 //   render to the kept marks on screen (goal: 300 ms), and the first render to the fresh read's
 //   answer on screen (the first card's count going up by the new file);
+//   the marks' times are taken by the page itself from the moment the first render was seen;
 // - keystrokes in the search field while the states are read: keydown to the updated board, and
 //   on to the next painted frame (goal: under 50 ms).
 //
@@ -91,6 +92,30 @@ function recordKeystrokes(): void {
   }).observe(document.querySelector('[data-testid="board-title"]')!, { childList: true, subtree: true, characterData: true });
 }
 
+interface MarkTimes {
+  marked: number | null;
+  fresh: number | null;
+}
+
+// In the page, from the first render's probe on: when the first mark appeared, and when the first
+// card's count first read `arguments[0]` (null: not waited for). Timed by the page itself, so that
+// a probe slowed down by a busy machine (the read keeps both cores busy) does not delay the
+// figures. A string, as the compiler would name a function's inner functions with a helper the
+// page lacks.
+const recordMarks = `
+  const freshCount = arguments[0];
+  const since = performance.now();
+  const times = { marked: null, fresh: null };
+  window.__veltoMarks = times;
+  const look = () => {
+    const now = performance.now() - since;
+    if (times.marked === null && document.querySelector('[data-testid="repository-mark"]')) times.marked = now;
+    const count = document.querySelector('[data-project-id="bench-001"] [data-testid="repository-changes"]')?.textContent;
+    if (times.fresh === null && (freshCount === null || count === freshCount)) times.fresh = now;
+  };
+  look();
+  new MutationObserver(look).observe(document.body, { childList: true, subtree: true, characterData: true });`;
+
 interface Opening {
   firstRender: number;
   marked: number | null;
@@ -105,29 +130,23 @@ async function open(lab: WindowLab, withKeystrokes: boolean, freshCount?: string
   const started = performance.now();
   const driver: WebDriver = await lab.open(veltoBinary, ["--automation"], "Velto");
   try {
-    const probe = () =>
-      driver.executeScript<[boolean, number, string | null]>(
-        "return [document.body ? document.body.innerText.includes('Bench Project 001') : false, " +
-          "document.querySelectorAll('[data-testid=\"repository-mark\"]').length, " +
-          "document.querySelector('[data-project-id=\"bench-001\"] [data-testid=\"repository-changes\"]')?.textContent ?? null]",
-      );
     for (;;) {
-      const [drawn] = await probe();
+      const drawn = await driver.executeScript<boolean>(
+        "return document.body ? document.body.innerText.includes('Bench Project 001') : false",
+      );
       if (drawn) break;
       await sleep(5);
     }
     const firstRender = performance.now() - started;
     const drawnAt = performance.now();
+    await driver.executeScript(recordMarks, freshCount ?? null);
     let typed = 0;
     if (withKeystrokes) {
       await driver.executeScript(`(${recordKeystrokes.toString()})()`);
       await driver.executeScript("document.querySelector('input[type=search]').focus()");
     }
-    let marked: number | null = null;
     for (;;) {
-      const [, marks, firstCount] = await probe();
-      if (marks > 0 && marked === null) marked = performance.now() - drawnAt;
-      const fresh = freshCount === undefined || firstCount === freshCount ? performance.now() - drawnAt : null;
+      const { marked, fresh } = await driver.executeScript<MarkTimes>("return window.__veltoMarks");
       if (marked !== null && fresh !== null) {
         const keystrokes = await driver.executeScript<Opening["keystrokes"]>("return window.__veltoKeys ?? []");
         return { firstRender, marked, fresh: freshCount === undefined ? null : fresh, keystrokes: keystrokes.slice(0, typed) };
