@@ -1,6 +1,7 @@
 // The repository figures: a scan of a tree of many folders holding some repositories, and the
 // states of many repositories of a few thousand files each, read as the board reads them (all
-// paths at once, on worker threads). Prints figures; judges nothing.
+// paths at once, on worker threads), and the states a window keeps from its read: the time to
+// write them and to read them back for the next window. Prints figures; judges nothing.
 //
 //   bench_repositories [folders] [repositories] [files-per-repository] [--cold]
 //
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@
 
 #include "repos/discovery.hpp"
 #include "repos/repository_state.hpp"
+#include "repos/state_cache.hpp"
 
 namespace {
 
@@ -116,11 +119,12 @@ int main(int argc, char** argv) {
                 found ? found.value().repositories.size() : 0,
                 found && found.value().truncated ? "yes" : "no");
   }
+  std::vector<std::pair<std::string, velto::repos::StateOrError>> states;
   for (const char* pass : {"first", "warm"}) {
     if (cold && std::strcmp(pass, "first") == 0) drop_caches();
     const auto start = Clock::now();
     const double processor_start = processor_milliseconds();
-    const auto states = velto::repos::read_repository_states(paths);
+    states = velto::repos::read_repository_states(paths);
     const double wall = milliseconds_since(start);
     const double processor = processor_milliseconds() - processor_start;
     std::size_t changed = 0;
@@ -132,6 +136,17 @@ int main(int argc, char** argv) {
         pass, cold && std::strcmp(pass, "first") == 0 ? ", cold" : "", wall, processor,
         states.size(), changed);
   }
+  const fs::path cache = root / "cache";
+  const auto kept_at = Clock::now();
+  const velto::Status kept = velto::repos::keep_states(cache, states);
+  const double keeping = milliseconds_since(kept_at);
+  const auto read_at = Clock::now();
+  const std::size_t read_back = velto::repos::kept_states(cache, paths).size();
+  std::printf(
+      "kept states: written in %.1f ms%s, read back in %.1f ms (%zu states, %ju bytes)\n", keeping,
+      kept ? "" : (" (failed: " + kept.error() + ")").c_str(), milliseconds_since(read_at),
+      read_back,
+      static_cast<std::uintmax_t>(kept ? fs::file_size(cache / velto::repos::kStateCacheName) : 0));
   fs::remove_all(root);
   return 0;
 }

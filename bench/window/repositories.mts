@@ -4,14 +4,20 @@
 //   must not delay it);
 // - marked: the first render to the cards' marks on screen (the board asks for every card's state
 //   in one call, so the first mark is all of them), goal 1.5 s with the disk's caches dropped (as
-//   root) and 300 ms with them warm;
+//   root) and 300 ms with them warm; these windows start without the states kept by the last one,
+//   so the figures are those of a full read;
+// - started again: a window opened again on the same board, with the disk's caches warm and the
+//   states the last window kept, after one file was added to the first repository: the first
+//   render to the kept marks on screen (goal: 300 ms), and the first render to the fresh read's
+//   answer on screen (the first card's count going up by the new file);
+//   the marks' times are taken by the page itself from the moment the first render was seen;
 // - keystrokes in the search field while the states are read: keydown to the updated board, and
 //   on to the next painted frame (goal: under 50 ms).
 //
 // Usage: npm --prefix tests/window run bench:repositories [-- REPOSITORIES FILES]
 //        (defaults 200 repositories of 3000 files; VELTO_BUILD_DIR as for the tests)
 import { execFile } from "node:child_process";
-import { mkdir, utimes, writeFile } from "node:fs/promises";
+import { mkdir, rm, utimes, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { promisify } from "node:util";
 
@@ -86,40 +92,66 @@ function recordKeystrokes(): void {
   }).observe(document.querySelector('[data-testid="board-title"]')!, { childList: true, subtree: true, characterData: true });
 }
 
+interface MarkTimes {
+  marked: number | null;
+  fresh: number | null;
+}
+
+// In the page, from the first render's probe on: when the first mark appeared, and when the first
+// card's count first read `arguments[0]` (null: not waited for). Timed by the page itself, so that
+// a probe slowed down by a busy machine (the read keeps both cores busy) does not delay the
+// figures. A string, as the compiler would name a function's inner functions with a helper the
+// page lacks.
+const recordMarks = `
+  const freshCount = arguments[0];
+  const since = performance.now();
+  const times = { marked: null, fresh: null };
+  window.__veltoMarks = times;
+  const look = () => {
+    const now = performance.now() - since;
+    if (times.marked === null && document.querySelector('[data-testid="repository-mark"]')) times.marked = now;
+    const count = document.querySelector('[data-project-id="bench-001"] [data-testid="repository-changes"]')?.textContent;
+    if (times.fresh === null && (freshCount === null || count === freshCount)) times.fresh = now;
+  };
+  look();
+  new MutationObserver(look).observe(document.body, { childList: true, subtree: true, characterData: true });`;
+
 interface Opening {
   firstRender: number;
   marked: number | null;
+  /** The first render to the first card's changes count reading `freshCount`, when one was given. */
+  fresh: number | null;
   keystrokes: { commit: number; frame: number }[];
 }
 
-async function open(lab: WindowLab, withKeystrokes: boolean): Promise<Opening> {
+// Opens a window on the board and waits for the marks, and when `freshCount` is given for the first
+// card's count to read it: the answer of the fresh read after the kept states.
+async function open(lab: WindowLab, withKeystrokes: boolean, freshCount?: string): Promise<Opening> {
   const started = performance.now();
   const driver: WebDriver = await lab.open(veltoBinary, ["--automation"], "Velto");
   try {
-    const probe = () =>
-      driver.executeScript<[boolean, number]>(
-        "return [document.body ? document.body.innerText.includes('Bench Project 001') : false, document.querySelectorAll('[data-testid=\"repository-mark\"]').length]",
-      );
     for (;;) {
-      const [drawn] = await probe();
+      const drawn = await driver.executeScript<boolean>(
+        "return document.body ? document.body.innerText.includes('Bench Project 001') : false",
+      );
       if (drawn) break;
       await sleep(5);
     }
     const firstRender = performance.now() - started;
     const drawnAt = performance.now();
+    await driver.executeScript(recordMarks, freshCount ?? null);
     let typed = 0;
     if (withKeystrokes) {
       await driver.executeScript(`(${recordKeystrokes.toString()})()`);
       await driver.executeScript("document.querySelector('input[type=search]').focus()");
     }
     for (;;) {
-      const [, marks] = await probe();
-      if (marks > 0) {
-        const marked = performance.now() - drawnAt;
+      const { marked, fresh } = await driver.executeScript<MarkTimes>("return window.__veltoMarks");
+      if (marked !== null && fresh !== null) {
         const keystrokes = await driver.executeScript<Opening["keystrokes"]>("return window.__veltoKeys ?? []");
-        return { firstRender, marked, keystrokes: keystrokes.slice(0, typed) };
+        return { firstRender, marked, fresh: freshCount === undefined ? null : fresh, keystrokes: keystrokes.slice(0, typed) };
       }
-      if (performance.now() - drawnAt > 30_000) return { firstRender, marked: null, keystrokes: [] };
+      if (performance.now() - drawnAt > 30_000) return { firstRender, marked, fresh: null, keystrokes: [] };
       if (withKeystrokes) {
         // Alternately narrows the board to one card and widens it again.
         const active = await driver.switchTo().activeElement();
@@ -142,20 +174,32 @@ try {
   console.log(`made in ${((performance.now() - madeAt) / 1000).toFixed(1)} s`);
   await mkdir(path.dirname(lab.configFile), { recursive: true });
 
+  // The states the last window kept: without them a window shows the marks of its own full read.
+  const keptStates = path.join(lab.root, "cache", "com.velto.app", "repository-states.json");
+  const forgetKeptStates = () => rm(keptStates, { force: true });
+
   const plain: number[] = [];
   const cold: Opening[] = [];
   const warm: Opening[] = [];
   const typing: Opening[] = [];
+  const again: Opening[] = [];
   for (let pass = 0; pass < runs; ++pass) {
     await writeFile(lab.configFile, folders);
     plain.push((await open(lab, false)).firstRender);
     await writeFile(lab.configFile, repositories);
     if (canDropCaches) {
+      await forgetKeptStates();
       await dropCaches();
       cold.push(await open(lab, false));
     }
+    await forgetKeptStates();
     warm.push(await open(lab, false));
+    await forgetKeptStates();
     typing.push(await open(lab, true));
+    // The last window kept its states; one more untracked file in the first repository makes the
+    // fresh read's answer differ from them there (two changes when made, one more each pass).
+    await writeFile(path.join(lab.root, "repositories", "project-001", `again-${pass}.txt`), "new\n");
+    again.push(await open(lab, false, String(3 + pass)));
   }
   const ms = (value: number) => `${value.toFixed(0)} ms`;
   const marks = (openings: Opening[]) => openings.map((opening) => (opening.marked === null ? "never" : ms(opening.marked))).join(", ");
@@ -166,6 +210,10 @@ try {
   if (canDropCaches) console.log(`  marked, cold caches           ${ms(markedMedian(cold))}   (${marks(cold)}; goal: 1500 ms)`);
   else console.log("  marked, cold caches           not measured (dropping the caches needs root)");
   console.log(`  marked, warm caches           ${ms(markedMedian(warm))}   (${marks(warm)}; goal: 300 ms)`);
+  const freshMedian = median(again.map((opening) => opening.fresh ?? Infinity));
+  const freshList = again.map((opening) => (opening.fresh === null ? "never" : ms(opening.fresh))).join(", ");
+  console.log(`  started again, kept marks     ${ms(markedMedian(again))}   (${marks(again)}; goal: 300 ms)`);
+  console.log(`  started again, fresh answer   ${ms(freshMedian)}   (${freshList})`);
   const keys = typing.flatMap((opening) => opening.keystrokes);
   if (keys.length === 0) {
     console.log("  keystrokes while reading      none (the states came before the first keystroke)");

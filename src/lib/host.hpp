@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -24,6 +25,11 @@ class Host {
   // Colours the calling window's background (components from 0 to 1); hosts without a window
   // have nothing to colour.
   virtual void set_window_background(double red, double green, double blue, double alpha) = 0;
+
+  // Where a window keeps what it read last time of what is slow to read (repository states), so
+  // that the next window shows it at once; none for hosts that keep nothing (the command line,
+  // the agent server), which would otherwise replace a window's cache with their own reads.
+  virtual std::optional<std::filesystem::path> cache_folder() const { return std::nullopt; }
 };
 
 // Sent to every window after the configuration file changed, whoever changed it; the page
@@ -46,6 +52,11 @@ inline constexpr std::string_view kApplicationIdentifier = "com.velto.app";
 // The user's configuration folder for applications, from the platform's conventions
 // ($XDG_CONFIG_HOME or ~/.config on Linux, the roaming application data on Windows).
 Result<std::filesystem::path> user_config_root();
+
+#ifndef _WIN32
+// The user's folder for caches: $XDG_CACHE_HOME, else ~/.cache. The Windows build keeps no cache.
+Result<std::filesystem::path> user_cache_root();
+#endif
 
 // A host with no window: configuration in the user's folder, events go nowhere.
 class WindowlessHost : public Host {

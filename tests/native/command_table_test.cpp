@@ -60,6 +60,7 @@ TEST_F(CommandTableTest, ListsTheCommandsWithTheirArguments) {
       {"discover_projects", {"folder", "depth", "scanId"}},
       {"cancel_discovery", {"scanId"}},
       {"repository_states", {"paths"}},
+      {"cached_repository_states", {"paths"}},
       {"get_mcp_status", {}},
       {"set_window_background_color", {"red", "green", "blue", "alpha"}},
   };

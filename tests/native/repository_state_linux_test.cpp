@@ -279,6 +279,52 @@ TEST_F(RepositoryStateTest, TheCommandAnswersForRepositoriesOnly) {
   EXPECT_TRUE(states[path_to_utf8(corrupt)].contains("error"));
 }
 
+TEST_F(RepositoryStateTest, AWindowsReadIsKeptForTheNextWindow) {
+  const fs::path repository = committed("repository");
+  testing::write_bytes(repository / "README", "changed\n");
+  const fs::path corrupt = at("corrupt");
+  fs::create_directories(corrupt / ".git");
+  const nlohmann::json paths = {path_to_utf8(repository), path_to_utf8(corrupt)};
+  const nlohmann::json arguments = {{"paths", paths}};
+  testing::FolderHost host(temp_.path());
+  mcp::SharedMcpState mcp_state;
+  CommandContext context{host, mcp_state};
+  const auto call = [&](std::string_view name) {
+    const CommandResult answer = CommandTable::standard().call(context, name, arguments);
+    EXPECT_TRUE(answer.ok()) << answer.error();
+    return answer ? nlohmann::json::parse(answer.value().text) : nlohmann::json();
+  };
+
+  // The command line keeps nothing: its reads are not the board's.
+  const nlohmann::json read = call("repository_states");
+  EXPECT_EQ(call("cached_repository_states"),
+            (nlohmann::json{{"states", nlohmann::json::object()}}));
+
+  host.cache = at("cache/com.velto.app");
+  EXPECT_EQ(call("cached_repository_states"),
+            (nlohmann::json{{"states", nlohmann::json::object()}}));
+  EXPECT_EQ(call("repository_states"), read);
+  const nlohmann::json cached = call("cached_repository_states");
+  EXPECT_EQ(
+      cached,
+      (nlohmann::json{
+          {"states", {{path_to_utf8(repository), read["states"][path_to_utf8(repository)]}}}}));
+
+  // The cached answer touches no repository: a commit since shows only in a fresh read.
+  git(repository, "commit -am second");
+  EXPECT_EQ(call("cached_repository_states"), cached);
+  EXPECT_EQ(call("repository_states")["states"][path_to_utf8(repository)]["changed"], 0);
+  EXPECT_EQ(call("cached_repository_states")["states"][path_to_utf8(repository)]["changed"], 0);
+
+  // A cache that cannot be written leaves the answer as it is.
+  testing::write_bytes(at("blocked"), "a file where the cache folder's parent should be");
+  host.cache = at("blocked/com.velto.app");
+  testing::write_bytes(repository / "README", "changed again\n");
+  EXPECT_EQ(call("repository_states")["states"][path_to_utf8(repository)]["changed"], 1);
+  EXPECT_EQ(call("cached_repository_states"),
+            (nlohmann::json{{"states", nlohmann::json::object()}}));
+}
+
 TEST_F(RepositoryStateTest, AgentToolsReadStatesAndFindCheckouts) {
   const fs::path site = committed("work/site");
   testing::write_bytes(site / "README", "changed\n");

@@ -34,8 +34,11 @@ class FolderHost : public Host {
     payloads.push_back(payload);
   }
   void set_window_background(double, double, double, double) override {}
+  std::optional<std::filesystem::path> cache_folder() const override { return cache; }
 
   std::vector<std::string> events;
+  // None, as the command line has; a folder makes the host keep a cache as a window does.
+  std::optional<std::filesystem::path> cache;
   std::vector<nlohmann::json> payloads;
 
  private:

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { chmod, mkdir, mkdtemp, readFile, readdir, rename, rm, writeFile } from "node:fs/promises";
+import { chmod, mkdir, mkdtemp, readFile, readdir, rename, rm, stat, writeFile } from "node:fs/promises";
 import { createServer, type Server } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -738,6 +738,29 @@ describe("repositories, in the window", () => {
     await git(repos.app, "commit", "-q", "-m", "second");
     await regainFocus();
     await waitFor("the mark to clear", async () => ((await markOf("App"))?.changes === null ? true : undefined));
+  });
+
+  test("a window started again shows the last read's marks from the user's cache folder, then its own read's", async () => {
+    const kept = () => invoke(driver, "cached_repository_states", { paths: [repos.app, repos.plain] });
+    const keptChanges = async () => {
+      const answer = await kept();
+      assert.ok(answer.ok, JSON.stringify(answer));
+      return (answer.value as { states: Record<string, { changed: number }> }).states[repos.app]?.changed;
+    };
+    await regainFocus();
+    await waitFor("the clean state kept", async () => ((await keptChanges()) === 0 ? true : undefined));
+    const cacheFolder = path.join(lab.root, "cache", "com.velto.app");
+    assert.equal((await stat(cacheFolder)).mode & 0o777, 0o700);
+    assert.equal((await stat(path.join(cacheFolder, "repository-states.json"))).mode & 0o777, 0o600);
+
+    // Changed while no window reads it; the kept state is a read's, never a guess.
+    await writeFile(path.join(repos.app, "README"), "changed while away\n");
+    assert.equal(await keptChanges(), 0);
+    await driver.navigate().refresh();
+    await waitForText(driver, "App");
+    await waitFor("the fresh mark", async () => ((await markOf("App"))?.changes === "1" ? true : undefined));
+    assert.equal(await keptChanges(), 1);
+    await git(repos.app, "commit", "-q", "-am", "third");
   });
 
   test("discover_projects answers from a worker, tells its progress under its scan id and can be cancelled", async () => {

@@ -44,6 +44,28 @@ export function mergeRepositoryStates(
   return next;
 }
 
+/** What the board shows, and whether a fresh read has answered yet. */
+export interface ShownRepositoryStates {
+  states: ReadonlyMap<string, RepositoryState>;
+  fresh: boolean;
+}
+
+/**
+ * What the board shows once an answer arrives. A window starts with the states the native side
+ * kept from the last read (`cached`), at once, while it reads them afresh; the two answers may
+ * come in either order, and a cached answer never replaces a fresh one. Each fresh answer
+ * replaces the states, drawing again only the cards whose state changed.
+ */
+export function showRepositoryAnswer(
+  shown: ShownRepositoryStates,
+  answer: { cached: boolean; states: RepositoryStates },
+): ShownRepositoryStates {
+  if (answer.cached && shown.fresh) return shown;
+  const states = mergeRepositoryStates(shown.states, answer.states);
+  const fresh = shown.fresh || !answer.cached;
+  return states === shown.states && fresh === shown.fresh ? shown : { states, fresh };
+}
+
 /** The text of a changes mark: the count, with a "+" when counting stopped early. */
 export function changesLabel(state: RepositoryState): string {
   return state.changedCapped ? `${state.changed}+` : String(state.changed);

@@ -1,12 +1,13 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { isDesktopApp } from "../shell";
-import { repositoryStates } from "../state/commands";
+import { cachedRepositoryStates, repositoryStates } from "../state/commands";
 import { errorText } from "../state/errors";
 import type { Project, RepositoryState } from "../state/types";
 import { projectFolders, sameFolderList } from "./missingFolders";
-import { mergeRepositoryStates, repositoryRefreshEvent } from "./repositoryStates";
+import { repositoryRefreshEvent, showRepositoryAnswer, type ShownRepositoryStates } from "./repositoryStates";
 
 const noStates: ReadonlyMap<string, RepositoryState> = new Map();
+const nothingShown: ShownRepositoryStates = { states: noStates, fresh: false };
 
 interface ReadState {
   /** Numbers the reads; only the answer to the newest one counts. */
@@ -15,17 +16,20 @@ interface ReadState {
   /** A read asked for while one was under way, run when it ends. */
   again: boolean;
   paths: string[] | null;
+  /** The kept states are asked for once, by the window's first read. */
+  cacheAsked: boolean;
 }
 
 /**
  * The Git state of every card folder that is a repository, read by the desktop shell on worker
  * threads after the board is drawn (never before it), when the window regains focus, after a
- * launch or an editor opening from a card, and when the document's set of folders changes.
- * Outside the desktop shell nothing is read and nothing shown.
+ * launch or an editor opening from a card, and when the document's set of folders changes. The
+ * first read also asks for the states the shell kept from the last one, which answer at once and
+ * show until the fresh ones arrive. Outside the desktop shell nothing is read and nothing shown.
  */
 export function useRepositoryStates(projects: readonly Project[]): ReadonlyMap<string, RepositoryState> {
-  const [states, setStates] = useState(noStates);
-  const reads = useRef<ReadState>({ started: 0, inFlight: false, again: false, paths: null });
+  const [shown, setShown] = useState(nothingShown);
+  const reads = useRef<ReadState>({ started: 0, inFlight: false, again: false, paths: null, cacheAsked: false });
 
   const read = useCallback(function readStates(paths: string[]) {
     const state = reads.current;
@@ -37,15 +41,22 @@ export function useRepositoryStates(projects: readonly Project[]): ReadonlyMap<s
     const current = () => id === state.started;
     if (paths.length === 0) {
       state.inFlight = false;
-      setStates(noStates);
+      setShown((held) => (held.states === noStates ? held : { ...held, states: noStates }));
       return;
+    }
+    if (!state.cacheAsked) {
+      state.cacheAsked = true;
+      cachedRepositoryStates(paths).then(
+        (cached) => setShown((held) => showRepositoryAnswer(held, { cached: true, states: cached })),
+        (error: unknown) => console.warn(`Could not read the kept repository states: ${errorText(error)}`),
+      );
     }
     state.inFlight = true;
     state.again = false;
     repositoryStates(paths)
       .then(
         (answered) => {
-          if (current()) setStates((shown) => mergeRepositoryStates(shown, answered));
+          if (current()) setShown((held) => showRepositoryAnswer(held, { cached: false, states: answered }));
         },
         (error: unknown) => {
           if (current()) console.warn(`Could not read the repositories' states: ${errorText(error)}`);
@@ -82,5 +93,5 @@ export function useRepositoryStates(projects: readonly Project[]): ReadonlyMap<s
     };
   }, [read]);
 
-  return states;
+  return shown.states;
 }

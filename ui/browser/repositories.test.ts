@@ -178,6 +178,30 @@ describe("repository state on cards", () => {
     await context.close();
   });
 
+  it("starts with the marks kept from the last read, then shows the fresh read's", async () => {
+    const session = await openBoard({
+      cachedRepositoryStates: {
+        "/Users/ada/code/website": repositoryState(3),
+        "/home/ada/work/payments-api": repositoryState(1),
+      },
+      // The website was committed since, and payments-api is a repository no more.
+      repositoryStates: { "/Users/ada/code/website": repositoryState(0) },
+      // Long enough that the kept marks are seen first on a busy machine.
+      delays: { repository_states: 2000 },
+    });
+    const { page, context } = session;
+    const website = projectCard(page, "p1");
+    expect(await website.getByTestId("repository-changes").innerText()).toBe("3");
+    expect(await projectCard(page, "p2").getByTestId("repository-changes").innerText()).toBe("1");
+    await expect.poll(() => website.getByTestId("repository-changes").count(), { timeout: 5000 }).toBe(0);
+    expect(await website.getByTestId("repository-branch").count()).toBe(1);
+    expect(await projectCard(page, "p2").getByTestId("repository-mark").count()).toBe(0);
+    const calls = (await session.fake()).calls.filter((call) => call.name.endsWith("repository_states"));
+    expect(calls.map((call) => call.name)).toEqual(["cached_repository_states", "repository_states"]);
+    expect(calls[0]!.args).toEqual(calls[1]!.args);
+    await context.close();
+  });
+
   it("asks again after a launch and when the document's folders change, for every folder at once", async () => {
     const session = await openBoard({ repositoryStates: { "/Users/ada/code/website": repositoryState(0) } });
     const { page, context } = session;

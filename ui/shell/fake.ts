@@ -16,6 +16,10 @@ export interface FakeShellOptions {
   repositories?: { path: string; name: string; branch: string | null }[];
   /** What `repository_states` answers for each folder that is a repository. */
   repositoryStates?: Record<string, unknown>;
+  /** What `cached_repository_states` answers: the states the last read kept, by folder. */
+  cachedRepositoryStates?: Record<string, unknown>;
+  /** Milliseconds a command waits before it answers, by command name. */
+  delays?: Record<string, number>;
 }
 
 export interface FakeShellCall {
@@ -33,6 +37,8 @@ export interface FakeShellControl {
   dialogAnswers: (string | null)[];
   repositories: { path: string; name: string; branch: string | null }[];
   repositoryStates: Record<string, unknown>;
+  cachedRepositoryStates: Record<string, unknown>;
+  delays: Record<string, number>;
   /** Every command and shell call in order, with its arguments. */
   calls: FakeShellCall[];
   windowColors: ShellRgba[];
@@ -84,6 +90,8 @@ export function installFakeShell(options: FakeShellOptions = {}): FakeShellContr
     dialogAnswers: [...(options.dialogAnswers ?? [])],
     repositories: copy(options.repositories ?? []),
     repositoryStates: copy(options.repositoryStates ?? {}),
+    cachedRepositoryStates: copy(options.cachedRepositoryStates ?? {}),
+    delays: { ...options.delays },
     calls: [],
     windowColors: [],
     webviewColors: [],
@@ -113,7 +121,7 @@ export function installFakeShell(options: FakeShellOptions = {}): FakeShellContr
             reject(String(error));
           }
         }
-      }, 0);
+      }, control.delays[name] ?? 0);
     });
   };
 
@@ -175,6 +183,13 @@ export function installFakeShell(options: FakeShellOptions = {}): FakeShellContr
     repository_states: (args) => ({
       states: Object.fromEntries(
         (args.paths as string[]).filter((path) => path in control.repositoryStates).map((path) => [path, copy(control.repositoryStates[path])]),
+      ),
+    }),
+    cached_repository_states: (args) => ({
+      states: Object.fromEntries(
+        (args.paths as string[])
+          .filter((path) => path in control.cachedRepositoryStates)
+          .map((path) => [path, copy(control.cachedRepositoryStates[path])]),
       ),
     }),
   };

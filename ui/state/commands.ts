@@ -90,6 +90,16 @@ export async function repositoryStates(paths: string[]): Promise<RepositoryState
   return states;
 }
 
+/**
+ * The states the desktop shell kept from its last read, for those folders it has: answered at
+ * once, from no repository; none outside the desktop shell.
+ */
+export async function cachedRepositoryStates(paths: string[]): Promise<RepositoryStates> {
+  if (!isDesktopApp()) return {};
+  const { states } = await invoke<{ states: RepositoryStates }>("cached_repository_states", { paths });
+  return states;
+}
+
 export async function listInstalledFontFamilies(): Promise<FontFamily[]> {
   if (!isDesktopApp()) return [];
   return invoke<FontFamily[]>("list_installed_font_families");

@@ -1,6 +1,7 @@
 #include "commands/command_table.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "config/launch_record.hpp"
 #include "config/store.hpp"
@@ -10,6 +11,7 @@
 #include "launch/terminal.hpp"
 #include "repos/discovery.hpp"
 #include "repos/repository_state.hpp"
+#include "repos/state_cache.hpp"
 
 namespace velto {
 namespace bridge {
@@ -88,12 +90,29 @@ void add_repository_commands(std::vector<Command>& commands) {
                                                 }));
   Command states = typed_command<StringList>(
       "repository_states", {"paths"},
-      [](CommandContext&, const StringList& paths) -> CommandResult {
-        return JsonText{
-            json::write_compact(repos::states_json(repos::read_repository_states(paths)))};
+      [](CommandContext& context, const StringList& paths) -> CommandResult {
+        const auto read = repos::read_repository_states(paths);
+        // Only a cache: the answer stands whether or not it could be kept.
+        if (const auto folder = context.host.cache_folder(); folder) {
+          if (Status kept = repos::keep_states(*folder, read); !kept) {
+            std::fprintf(stderr, "velto: the repository states were not kept: %s\n",
+                         kept.error().c_str());
+          }
+        }
+        return JsonText{json::write_compact(repos::states_json(read))};
       });
   states.runs_on_worker = true;
   commands.push_back(std::move(states));
+  // Answers at once from the last read's states, touching no repository: what a window shows
+  // until its own read answers.
+  commands.push_back(typed_command<StringList>(
+      "cached_repository_states", {"paths"},
+      [](CommandContext& context, const StringList& paths) -> CommandResult {
+        const auto folder = context.host.cache_folder();
+        if (!folder) return JsonText{R"({"states":{}})"};
+        return JsonText{
+            json::write_compact(repos::states_json(repos::kept_states(*folder, paths)))};
+      }));
 }
 
 std::vector<Command> standard_commands() {

@@ -15,6 +15,12 @@ Result<std::filesystem::path> DesktopHost::config_folder() const {
   return root.value() / std::string(kApplicationIdentifier);
 }
 
+std::optional<std::filesystem::path> DesktopHost::cache_folder() const {
+  auto root = user_cache_root();
+  if (!root) return std::nullopt;
+  return root.value() / std::string(kApplicationIdentifier);
+}
+
 void DesktopHost::emit(std::string_view event, const nlohmann::json& payload) {
   struct Delivery {
     DesktopHost* host;

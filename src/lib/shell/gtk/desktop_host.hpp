@@ -15,6 +15,7 @@ class DesktopHost : public Host {
   explicit DesktopHost(bool automation) : automation_(automation) {}
 
   Result<std::filesystem::path> config_folder() const override;
+  std::optional<std::filesystem::path> cache_folder() const override;
   void emit(std::string_view event, const nlohmann::json& payload) override;
   // Colours the window whose command is being served.
   void set_window_background(double red, double green, double blue, double alpha) override;
