@@ -186,14 +186,16 @@ describe("repository state on cards", () => {
       },
       // The website was committed since, and payments-api is a repository no more.
       repositoryStates: { "/Users/ada/code/website": repositoryState(0) },
-      // Long enough that the kept marks are seen first on a busy machine.
-      delays: { repository_states: 2000 },
+      // The fresh read answers only once the kept marks were seen, however busy the machine.
+      held: ["repository_states"],
     });
     const { page, context } = session;
     const website = projectCard(page, "p1");
     expect(await website.getByTestId("repository-changes").innerText()).toBe("3");
     expect(await projectCard(page, "p2").getByTestId("repository-changes").innerText()).toBe("1");
-    await expect.poll(() => website.getByTestId("repository-changes").count(), { timeout: 5000 }).toBe(0);
+    await expect.poll(async () => (await session.fake()).calls.some((call) => call.name === "repository_states")).toBe(true);
+    await page.evaluate(() => window.__VELTO_FAKE__!.release("repository_states"));
+    await expect.poll(() => website.getByTestId("repository-changes").count()).toBe(0);
     expect(await website.getByTestId("repository-branch").count()).toBe(1);
     expect(await projectCard(page, "p2").getByTestId("repository-mark").count()).toBe(0);
     const calls = (await session.fake()).calls.filter((call) => call.name.endsWith("repository_states"));

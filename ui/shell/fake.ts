@@ -18,8 +18,8 @@ export interface FakeShellOptions {
   repositoryStates?: Record<string, unknown>;
   /** What `cached_repository_states` answers: the states the last read kept, by folder. */
   cachedRepositoryStates?: Record<string, unknown>;
-  /** Milliseconds a command waits before it answers, by command name. */
-  delays?: Record<string, number>;
+  /** Commands whose answers wait until the test calls `release` with their name. */
+  held?: string[];
 }
 
 export interface FakeShellCall {
@@ -38,7 +38,9 @@ export interface FakeShellControl {
   repositories: { path: string; name: string; branch: string | null }[];
   repositoryStates: Record<string, unknown>;
   cachedRepositoryStates: Record<string, unknown>;
-  delays: Record<string, number>;
+  held: string[];
+  /** Answers every call of a held command made so far; later calls are held again. */
+  release(name: string): void;
   /** Every command and shell call in order, with its arguments. */
   calls: FakeShellCall[];
   windowColors: ShellRgba[];
@@ -82,6 +84,7 @@ export function installFakeShell(options: FakeShellOptions = {}): FakeShellContr
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
   const dropHandlers = new Set<(event: FileDropEvent) => void>();
 
+  const heldAnswers = new Map<string, (() => void)[]>();
   const control: FakeShellControl = {
     config: copy(options.config ?? nativeDefault),
     failures: { ...options.failures },
@@ -91,7 +94,12 @@ export function installFakeShell(options: FakeShellOptions = {}): FakeShellContr
     repositories: copy(options.repositories ?? []),
     repositoryStates: copy(options.repositoryStates ?? {}),
     cachedRepositoryStates: copy(options.cachedRepositoryStates ?? {}),
-    delays: { ...options.delays },
+    held: [...(options.held ?? [])],
+    release(name) {
+      const waiting = heldAnswers.get(name) ?? [];
+      heldAnswers.delete(name);
+      for (const settle of waiting) setTimeout(settle, 0);
+    },
     calls: [],
     windowColors: [],
     webviewColors: [],
@@ -111,7 +119,7 @@ export function installFakeShell(options: FakeShellOptions = {}): FakeShellContr
   const answer = <T>(name: string, args: unknown, result: () => T): Promise<T> => {
     control.calls.push({ name, args: copy(args) });
     return new Promise<T>((resolve, reject) => {
-      setTimeout(() => {
+      const settle = () => {
         const failure = control.failures[name];
         if (failure !== undefined) reject(failure);
         else {
@@ -121,7 +129,9 @@ export function installFakeShell(options: FakeShellOptions = {}): FakeShellContr
             reject(String(error));
           }
         }
-      }, control.delays[name] ?? 0);
+      };
+      if (control.held.includes(name)) heldAnswers.set(name, [...(heldAnswers.get(name) ?? []), settle]);
+      else setTimeout(settle, 0);
     });
   };
 
