@@ -1,5 +1,7 @@
 // Repository states through libgit2, which Debian ships for Linux only.
 #include <git2.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -223,18 +225,22 @@ std::vector<std::pair<std::string, StateOrError>> read_repository_states(
   std::vector<std::optional<StateOrError>> states(paths.size());
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
+    // The reads fill every core for a moment; at the lowest priority they take only the time the
+    // window's own work leaves, so typing in the board stays quick while they run.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
     for (std::size_t index = next++; index < paths.size(); index = next++) {
       states[index] = read_repository_state(paths[index], options);
     }
   };
-  // Reading a working tree waits on the disk more than on the processor.
+  // Reading a working tree waits on the disk more than on the processor. The calling thread only
+  // waits, so that its own priority stays as it was.
   const std::size_t workers = std::min<std::size_t>(
       paths.size(), std::clamp(2 * std::thread::hardware_concurrency(), 4U, 16U));
-  std::vector<std::jthread> threads;
-  for (std::size_t i = 1; i < workers; ++i)
-    threads.emplace_back(work);
-  work();
-  threads.clear();
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < workers; ++i)
+      threads.emplace_back(work);
+  }
 
   std::vector<std::pair<std::string, StateOrError>> read;
   for (std::size_t index = 0; index < paths.size(); ++index) {
