@@ -103,6 +103,8 @@ Status keep_states(const fs::path& folder,
   if (error) return fail(os_error_text(error));
   const std::string text = json::write_compact(
       nlohmann::json{{"states", std::move(readable)}, {"version", kCacheVersion}});
+  // A window reads again at every regained focus; most reads find what the file already holds.
+  if (auto held = read_file(file); held && held.value() == text) return {};
   return replace_file(file, text);
 }
 
