@@ -294,8 +294,7 @@ describe("drag and drop", () => {
     expect(await card.evaluate((node) => getComputedStyle(node).opacity)).toBe("0.5");
     await page.keyboard.press("Escape");
     await page.mouse.up();
-    await page.waitForTimeout(400);
-    expect(await card.evaluate((node) => getComputedStyle(node).opacity)).toBe("1");
+    await expect.poll(() => card.evaluate((node) => getComputedStyle(node).opacity)).toBe("1");
     expect((await session.fake()).calls.map((call) => call.name)).not.toContain("save_config");
     await context.close();
   });

@@ -133,7 +133,7 @@ describe("on the desktop shell", () => {
     await chooseFromMenu(page, "p1", "Open URL");
     // The opener answers on a later task; give a call that should not happen the time to show.
     await page.waitForTimeout(200);
-    expect(await callsNamed(session, "shell:openUrl")).toEqual(opened);
+    await expect.poll(() => callsNamed(session, "shell:openUrl")).toEqual(opened);
     await expect.poll(() => toasts(page)).toEqual(shown);
     await context.close();
   });
