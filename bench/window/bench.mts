@@ -1,5 +1,6 @@
 // Figures for the window: cold start from exec to the first render of the held document, median
-// of 5, and the memory (PSS) of the whole process tree once it has settled after the first render;
+// of 5, and the memory (PSS) of the whole process tree once it has settled after the first render,
+// also by process (the program, WebKit's network process, the page's process) to show which grew;
 // beside them, in the same run and measured the same way, a bare WebKitGTK window showing a trivial
 // page, as ratios.
 // Goal: start within 1.3x of the bare window, memory within +30 MB of it.
@@ -38,25 +39,34 @@ async function processTree(pid: number): Promise<number[]> {
   return tree;
 }
 
-async function pssKilobytes(pids: number[]): Promise<number> {
-  let total = 0;
-  for (const pid of pids) {
+/** PSS by process name (the program's own is "window"), and the whole tree's. */
+interface TreeMemory {
+  total: number;
+  byProcess: Map<string, number>;
+}
+
+async function pssKilobytes(pids: number[]): Promise<TreeMemory> {
+  const memory: TreeMemory = { total: 0, byProcess: new Map() };
+  for (const [index, pid] of pids.entries()) {
     const rollup = await readFile(`/proc/${pid}/smaps_rollup`, "utf8").catch(() => "");
-    total += Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
+    const kilobytes = Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
+    const name = index === 0 ? "window" : (await readFile(`/proc/${pid}/comm`, "utf8").catch(() => "?")).trim();
+    memory.total += kilobytes;
+    memory.byProcess.set(name, (memory.byProcess.get(name) ?? 0) + kilobytes);
   }
-  return total;
+  return memory;
 }
 
 // A sample can catch the page's process with a paint of the whole window in flight (a shared
 // buffer of some 4.6 MB at 1400x860); the tree has settled once two samples a quarter of a second
 // apart differ by less than 256 kB (at most 5 s after the first render).
-async function settledKilobytes(pid: number): Promise<number> {
+async function settledMemory(pid: number): Promise<TreeMemory> {
   const deadline = performance.now() + 5000;
   let previous = await pssKilobytes(await processTree(pid));
   for (;;) {
     await sleep(250);
     const current = await pssKilobytes(await processTree(pid));
-    if (Math.abs(current - previous) < 256 || performance.now() > deadline) return current;
+    if (Math.abs(current.total - previous.total) < 256 || performance.now() > deadline) return current;
     previous = current;
   }
 }
@@ -64,6 +74,7 @@ async function settledKilobytes(pid: number): Promise<number> {
 interface Start {
   milliseconds: number;
   kilobytes: number;
+  byProcess: Map<string, number>;
 }
 
 async function coldStart(lab: WindowLab, binary: string, browserName: string, readyText: string): Promise<Start> {
@@ -78,10 +89,10 @@ async function coldStart(lab: WindowLab, binary: string, browserName: string, re
   const milliseconds = performance.now() - started;
   await sleep(1000);
   const [pid] = (await lab.windowProcesses()).filter((candidate) => !running.includes(candidate));
-  const kilobytes = pid === undefined ? 0 : await settledKilobytes(pid);
+  const { total: kilobytes, byProcess } = pid === undefined ? { total: 0, byProcess: new Map<string, number>() } : await settledMemory(pid);
   await driver.quit();
   while (pid !== undefined && (await lab.windowProcesses()).includes(pid)) await sleep(20);
-  return { milliseconds, kilobytes };
+  return { milliseconds, kilobytes, byProcess };
 }
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
@@ -110,7 +121,15 @@ try {
   const megabytes = (starts: Start[]) => starts.map((start) => (start.kilobytes / 1024).toFixed(1)).join(", ");
   console.log(`  velto        ${veltoMemory.toFixed(1)} MB   (${megabytes(velto)})`);
   console.log(`  bare WebKit  ${bareMemory.toFixed(1)} MB   (${megabytes(bare)})`);
-  console.log(`  difference   ${(veltoMemory - bareMemory >= 0 ? "+" : "") + (veltoMemory - bareMemory).toFixed(1)} MB   (goal: +30 MB or less)`);
+  const signed = (megabytes: number) => (megabytes >= 0 ? "+" : "") + megabytes.toFixed(1);
+  console.log(`  difference   ${signed(veltoMemory - bareMemory)} MB   (goal: +30 MB or less)`);
+  const processMedian = (starts: Start[], name: string) => median(starts.map((start) => start.byProcess.get(name) ?? 0)) / 1024;
+  const names = [...new Set([...velto, ...bare].flatMap((start) => [...start.byProcess.keys()]))];
+  console.log("  by process (median): velto, bare WebKit, difference");
+  for (const name of names) {
+    const [ours, theirs] = [processMedian(velto, name), processMedian(bare, name)];
+    console.log(`    ${name.padEnd(16)} ${ours.toFixed(1).padStart(6)} MB ${theirs.toFixed(1).padStart(6)} MB ${signed(ours - theirs).padStart(6)} MB`);
+  }
 } finally {
   await lab.stop();
 }

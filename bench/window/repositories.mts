@@ -9,10 +9,12 @@
 // - started again: a window opened again on the same board, with the disk's caches warm and the
 //   states the last window kept, after one file was added to the first repository: the first
 //   render to the kept marks on screen (goal: 300 ms), and the first render to the fresh read's
-//   answer on screen (the first card's count going up by the new file);
+//   answer on screen (the first card's count going up by the new file); and, with the disk's
+//   caches dropped, the first render to the kept marks (goal: 1.5 s);
 //   the marks' times are taken by the page itself from the moment the first render was seen;
 // - keystrokes in the search field while the states are read: keydown to the updated board, and
-//   on to the next painted frame (goal: under 50 ms).
+//   on to the next painted frame (goal: under 50 ms); the same keystrokes on the board of plain
+//   folders, where nothing is read, show what the window takes without the reads.
 //
 // Usage: npm --prefix tests/window run bench:repositories [-- REPOSITORIES FILES]
 //        (defaults 200 repositories of 3000 files; VELTO_BUILD_DIR as for the tests)
@@ -124,9 +126,13 @@ interface Opening {
   keystrokes: { commit: number; frame: number }[];
 }
 
+// Keystrokes typed on a board that has no marks to wait for.
+const plainKeystrokes = 20;
+
 // Opens a window on the board and waits for the marks, and when `freshCount` is given for the first
-// card's count to read it: the answer of the fresh read after the kept states.
-async function open(lab: WindowLab, withKeystrokes: boolean, freshCount?: string): Promise<Opening> {
+// card's count to read it: the answer of the fresh read after the kept states. On a board of plain
+// folders (`marks` false) it waits for nothing but the keystrokes.
+async function open(lab: WindowLab, withKeystrokes: boolean, freshCount?: string, marks = true): Promise<Opening> {
   const started = performance.now();
   const driver: WebDriver = await lab.open(veltoBinary, ["--automation"], "Velto");
   try {
@@ -147,7 +153,7 @@ async function open(lab: WindowLab, withKeystrokes: boolean, freshCount?: string
     }
     for (;;) {
       const { marked, fresh } = await driver.executeScript<MarkTimes>("return window.__veltoMarks");
-      if (marked !== null && fresh !== null) {
+      if (marks ? marked !== null && fresh !== null : typed >= (withKeystrokes ? plainKeystrokes : 0)) {
         const keystrokes = await driver.executeScript<Opening["keystrokes"]>("return window.__veltoKeys ?? []");
         return { firstRender, marked, fresh: freshCount === undefined ? null : fresh, keystrokes: keystrokes.slice(0, typed) };
       }
@@ -178,14 +184,15 @@ try {
   const keptStates = path.join(lab.root, "cache", "com.velto.app", "repository-states.json");
   const forgetKeptStates = () => rm(keptStates, { force: true });
 
-  const plain: number[] = [];
+  const plain: Opening[] = [];
   const cold: Opening[] = [];
   const warm: Opening[] = [];
   const typing: Opening[] = [];
   const again: Opening[] = [];
+  const againCold: Opening[] = [];
   for (let pass = 0; pass < runs; ++pass) {
     await writeFile(lab.configFile, folders);
-    plain.push((await open(lab, false)).firstRender);
+    plain.push(await open(lab, true, undefined, false));
     await writeFile(lab.configFile, repositories);
     if (canDropCaches) {
       await forgetKeptStates();
@@ -200,12 +207,16 @@ try {
     // fresh read's answer differ from them there (two changes when made, one more each pass).
     await writeFile(path.join(lab.root, "repositories", "project-001", `again-${pass}.txt`), "new\n");
     again.push(await open(lab, false, String(3 + pass)));
+    if (canDropCaches) {
+      await dropCaches();
+      againCold.push(await open(lab, false));
+    }
   }
   const ms = (value: number) => `${value.toFixed(0)} ms`;
   const marks = (openings: Opening[]) => openings.map((opening) => (opening.marked === null ? "never" : ms(opening.marked))).join(", ");
   const markedMedian = (openings: Opening[]) => median(openings.map((opening) => opening.marked ?? Infinity));
   console.log(`window with ${repositoryCount} cards, median of ${runs}`);
-  console.log(`  first render, plain folders   ${ms(median(plain))}`);
+  console.log(`  first render, plain folders   ${ms(median(plain.map((opening) => opening.firstRender)))}`);
   console.log(`  first render, repositories    ${ms(median(warm.map((opening) => opening.firstRender)))}`);
   if (canDropCaches) console.log(`  marked, cold caches           ${ms(markedMedian(cold))}   (${marks(cold)}; goal: 1500 ms)`);
   else console.log("  marked, cold caches           not measured (dropping the caches needs root)");
@@ -214,17 +225,22 @@ try {
   const freshList = again.map((opening) => (opening.fresh === null ? "never" : ms(opening.fresh))).join(", ");
   console.log(`  started again, kept marks     ${ms(markedMedian(again))}   (${marks(again)}; goal: 300 ms)`);
   console.log(`  started again, fresh answer   ${ms(freshMedian)}   (${freshList})`);
-  const keys = typing.flatMap((opening) => opening.keystrokes);
-  if (keys.length === 0) {
-    console.log("  keystrokes while reading      none (the states came before the first keystroke)");
-  } else {
+  if (canDropCaches) console.log(`  started again, cold caches    ${ms(markedMedian(againCold))}   (${marks(againCold)}; goal: 1500 ms)`);
+  const keystrokeFigures = (label: string, openings: Opening[]) => {
+    const keys = openings.flatMap((opening) => opening.keystrokes);
+    if (keys.length === 0) {
+      console.log(`  ${label}: none (the states came before the first keystroke)`);
+      return;
+    }
     const commits = keys.map((key) => key.commit);
     const frames = keys.map((key) => key.frame);
     console.log(
-      `  keystroke to updated board while reading: median ${ms(median(commits))}, slowest ${ms(Math.max(...commits))}; ` +
+      `  ${label}: median ${ms(median(commits))}, slowest ${ms(Math.max(...commits))}; ` +
         `to the next frame: median ${ms(median(frames))}, slowest ${ms(Math.max(...frames))} (${keys.length} keystrokes; goal: 50 ms)`,
     );
-  }
+  };
+  keystrokeFigures("keystroke to updated board while reading", typing);
+  keystrokeFigures("keystroke to updated board, plain folders", plain);
 } finally {
   await lab.stop();
 }
