@@ -45,7 +45,7 @@ interface TreeMemory {
   byProcess: Map<string, number>;
 }
 
-async function pssKilobytes(pids: number[]): Promise<TreeMemory> {
+async function treeMemory(pids: number[]): Promise<TreeMemory> {
   const memory: TreeMemory = { total: 0, byProcess: new Map() };
   for (const [index, pid] of pids.entries()) {
     const rollup = await readFile(`/proc/${pid}/smaps_rollup`, "utf8").catch(() => "");
@@ -62,10 +62,10 @@ async function pssKilobytes(pids: number[]): Promise<TreeMemory> {
 // apart differ by less than 256 kB (at most 5 s after the first render).
 async function settledMemory(pid: number): Promise<TreeMemory> {
   const deadline = performance.now() + 5000;
-  let previous = await pssKilobytes(await processTree(pid));
+  let previous = await treeMemory(await processTree(pid));
   for (;;) {
     await sleep(250);
-    const current = await pssKilobytes(await processTree(pid));
+    const current = await treeMemory(await processTree(pid));
     if (Math.abs(current.total - previous.total) < 256 || performance.now() > deadline) return current;
     previous = current;
   }

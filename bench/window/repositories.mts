@@ -129,10 +129,17 @@ interface Opening {
 // Keystrokes typed on a board that has no marks to wait for.
 const plainKeystrokes = 20;
 
-// Opens a window on the board and waits for the marks, and when `freshCount` is given for the first
-// card's count to read it: the answer of the fresh read after the kept states. On a board of plain
-// folders (`marks` false) it waits for nothing but the keystrokes.
-async function open(lab: WindowLab, withKeystrokes: boolean, freshCount?: string, marks = true): Promise<Opening> {
+interface OpenOptions {
+  /** Types in the search field while waiting. */
+  withKeystrokes?: boolean;
+  /** Also waits for the first card's changes count to read this: the fresh read's answer. */
+  freshCount?: string;
+  /** False on a board of plain folders: waits for nothing but the keystrokes. */
+  marks?: boolean;
+}
+
+// Opens a window on the board and waits for the marks (and the fresh count, when given).
+async function open(lab: WindowLab, { withKeystrokes = false, freshCount, marks = true }: OpenOptions = {}): Promise<Opening> {
   const started = performance.now();
   const driver: WebDriver = await lab.open(veltoBinary, ["--automation"], "Velto");
   try {
@@ -192,24 +199,24 @@ try {
   const againCold: Opening[] = [];
   for (let pass = 0; pass < runs; ++pass) {
     await writeFile(lab.configFile, folders);
-    plain.push(await open(lab, true, undefined, false));
+    plain.push(await open(lab, { withKeystrokes: true, marks: false }));
     await writeFile(lab.configFile, repositories);
     if (canDropCaches) {
       await forgetKeptStates();
       await dropCaches();
-      cold.push(await open(lab, false));
+      cold.push(await open(lab));
     }
     await forgetKeptStates();
-    warm.push(await open(lab, false));
+    warm.push(await open(lab));
     await forgetKeptStates();
-    typing.push(await open(lab, true));
+    typing.push(await open(lab, { withKeystrokes: true }));
     // The last window kept its states; one more untracked file in the first repository makes the
     // fresh read's answer differ from them there (two changes when made, one more each pass).
     await writeFile(path.join(lab.root, "repositories", "project-001", `again-${pass}.txt`), "new\n");
-    again.push(await open(lab, false, String(3 + pass)));
+    again.push(await open(lab, { freshCount: String(3 + pass) }));
     if (canDropCaches) {
       await dropCaches();
-      againCold.push(await open(lab, false));
+      againCold.push(await open(lab));
     }
   }
   const ms = (value: number) => `${value.toFixed(0)} ms`;
