@@ -151,6 +151,11 @@ describe("search and views", () => {
       await page.getByRole("menu").waitFor();
       return page.getByRole("menuitem").allInnerTexts();
     };
+    // A menu is gone from the page before the next opens, so the next lookup finds only the new one.
+    const closeMenu = async () => {
+      await page.keyboard.press("Escape");
+      await page.getByRole("menu").waitFor({ state: "detached" });
+    };
     await projectCard(page, "p1").getByRole("button", { name: "More actions" }).click();
     expect(await openedItems()).toEqual([
       "Edit Project",
@@ -159,10 +164,10 @@ describe("search and views", () => {
       "Reveal in folder",
       "Open URL",
     ]);
-    await page.keyboard.press("Escape");
+    await closeMenu();
     await projectCard(page, "p2").getByRole("button", { name: "More actions" }).click();
     expect(await openedItems()).not.toContain("Open URL");
-    await page.keyboard.press("Escape");
+    await closeMenu();
     // p1 has two runnable presets, p2 one, p3 a blank default command.
     const launch = (id: string) => projectCard(page, id).getByTestId("launch-button").getByRole("button");
     expect(await launch("p2").nth(1).isDisabled()).toBe(true);
