@@ -40,7 +40,7 @@ ToolText list_editors(const AppConfig& document, const json&) {
   return velto::json::write_compact(json{{"editors", std::move(editors)}});
 }
 
-ToolOutcome create_category(AppConfig document, Host& host, const json& arguments) {
+ToolOutcome create_category(AppConfig& document, const json& arguments) {
   auto name = filled_argument(arguments, "name");
   if (!name) return fail("Category name is required");
   const bool taken =
@@ -48,12 +48,10 @@ ToolOutcome create_category(AppConfig document, Host& host, const json& argument
                   [&](const ProjectCategory& category) { return category.name == *name; });
   if (taken) return fail("A Velto category with this name already exists: " + *name);
   document.categories.push_back(ProjectCategory{new_mcp_id(), std::move(*name)});
-  if (Status saved = save_and_notify(host, "create_category", document); !saved)
-    return saved.failure();
   return json{{"category", category_summary(document, document.categories.back())}};
 }
 
-ToolOutcome update_category(AppConfig document, Host& host, const json& arguments) {
+ToolOutcome update_category(AppConfig& document, const json& arguments) {
   const auto index = find_category(document.categories, arguments, "currentName");
   if (!index) return fail("Category not found");
   auto new_name = filled_argument(arguments, "newName");
@@ -66,12 +64,10 @@ ToolOutcome update_category(AppConfig document, Host& host, const json& argument
                                  });
   if (taken) return fail("Another Velto category already uses this name: " + *new_name);
   category.name = std::move(*new_name);
-  if (Status saved = save_and_notify(host, "update_category", document); !saved)
-    return saved.failure();
   return json{{"category", category_summary(document, document.categories[*index])}};
 }
 
-ToolOutcome delete_category(AppConfig document, Host& host, const json& arguments) {
+ToolOutcome delete_category(AppConfig& document, const json& arguments) {
   const auto index = find_category(document.categories, arguments, "name");
   if (!index) return fail("Category not found");
   const ProjectCategory removed = document.categories[*index];
@@ -83,13 +79,11 @@ ToolOutcome delete_category(AppConfig document, Host& host, const json& argument
       ++moved;
     }
   }
-  if (Status saved = save_and_notify(host, "delete_category", document); !saved)
-    return saved.failure();
   return json{{"deletedCategory", {{"id", removed.id}, {"name", removed.name}}},
               {"movedProjectCount", moved}};
 }
 
-ToolOutcome move_project_to_category(AppConfig document, Host& host, const json& arguments) {
+ToolOutcome move_project_to_category(AppConfig& document, const json& arguments) {
   const auto index = find_project(document.projects, arguments);
   if (!index) return fail("Project not found");
   if (!has_argument(arguments, "categoryId") && !has_argument(arguments, "categoryName")) {
@@ -98,8 +92,6 @@ ToolOutcome move_project_to_category(AppConfig document, Host& host, const json&
   auto category = resolve_category(document, arguments);
   if (!category) return category.failure();
   document.projects[*index].category_id = std::move(category.value());
-  if (Status saved = save_and_notify(host, "move_project_to_category", document); !saved)
-    return saved.failure();
   return json{{"project", project_detail(document, document.projects[*index])}};
 }
 
@@ -127,7 +119,7 @@ std::vector<AgentTool> category_tools() {
        .required = {"name"},
        .hints = {.destructive = false},
        .output_schema = schema::object({{"category", schema::category()}}),
-       .change = create_category},
+       .edit = create_category},
       {.name = "update_category",
        .title = "Rename category",
        .description = "Rename an existing Velto project category by categoryId/id or "
@@ -141,7 +133,7 @@ std::vector<AgentTool> category_tools() {
        .any_of = {"categoryId", "id", "categoryName", "currentName"},
        .hints = {.destructive = true, .idempotent = true},
        .output_schema = schema::object({{"category", schema::category()}}),
-       .change = update_category},
+       .edit = update_category},
       {.name = "delete_category",
        .title = "Delete category",
        .description = "Delete a Velto project category by categoryId/id or categoryName/name. "
@@ -156,7 +148,7 @@ std::vector<AgentTool> category_tools() {
            schema::object({{"deletedCategory",
                             schema::object({{"id", schema::string()}, {"name", schema::string()}})},
                            {"movedProjectCount", schema::count()}}),
-       .change = delete_category},
+       .edit = delete_category},
       {.name = "move_project_to_category",
        .title = "Move project to category",
        .description = "Move a Velto project to an existing category, or clear the category by "
@@ -173,7 +165,7 @@ std::vector<AgentTool> category_tools() {
        .any_of = kProjectChoice,
        .hints = {.destructive = true, .idempotent = true},
        .output_schema = schema::object({{"project", schema::project_detail()}}),
-       .change = move_project_to_category},
+       .edit = move_project_to_category},
   };
 }
 

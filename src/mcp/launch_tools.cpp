@@ -59,7 +59,7 @@ json project_reference(const Project& project) {
   return json{{"id", project.id}, {"name", project.title}, {"path", project.path}};
 }
 
-ToolOutcome launch_project(AppConfig document, Host& host, const json& arguments) {
+ToolOutcome launch_project(const AppConfig& document, Host& host, const json& arguments) {
   if (!document.mcp.allow_agent_launch) return fail(std::string(kLaunchTurnedOff));
   const auto index = find_project(document.projects, arguments);
   if (!index) return fail("Project not found");
@@ -82,7 +82,7 @@ ToolOutcome launch_project(AppConfig document, Host& host, const json& arguments
               {"preset", {{"command", chosen.command}, {"id", chosen.id}, {"name", chosen.name}}}};
 }
 
-ToolOutcome open_project_in_editor(AppConfig document, Host&, const json& arguments) {
+ToolOutcome open_project_in_editor(const AppConfig& document, Host&, const json& arguments) {
   if (!document.mcp.allow_agent_launch) return fail(std::string(kLaunchTurnedOff));
   const auto index = find_project(document.projects, arguments);
   if (!index) return fail("Project not found");
@@ -126,7 +126,7 @@ std::vector<AgentTool> launch_tools() {
                                                                    {"id", schema::string()},
                                                                    {"name", schema::string()}})},
                                         {"project", project_reference_schema()}}),
-       .change = launch_project},
+       .act = launch_project},
       {.name = "open_project_in_editor",
        .title = "Open project in editor",
        .description =
@@ -144,7 +144,7 @@ std::vector<AgentTool> launch_tools() {
        .output_schema = schema::object(
            {{"editor", schema::object({{"id", schema::string()}, {"name", schema::string()}})},
             {"project", project_reference_schema()}}),
-       .change = open_project_in_editor},
+       .act = open_project_in_editor},
   };
 }
 

@@ -3,6 +3,7 @@
 #include "mcp/tool_schemas.hpp"
 #include "mcp/tool_table.hpp"
 #include "support/path_name.hpp"
+#include "support/paths.hpp"
 
 namespace velto::mcp {
 namespace {
@@ -30,6 +31,20 @@ std::optional<std::string> existing_reference(const std::vector<Record>& records
     }
   }
   return std::nullopt;
+}
+
+// A relative path would be taken from whichever folder each process runs in, and one beginning
+// with "-" reads as an option to an editor: an agent names a folder by its absolute path. (On
+// Windows a path from the root of the current drive, "\\work\\site", counts, as it does for
+// every Windows program.)
+Status require_absolute(const std::string& path) {
+  const std::filesystem::path folder = path_from_utf8(path);
+#ifdef _WIN32
+  if (folder.has_root_directory()) return {};
+#else
+  if (folder.is_absolute()) return {};
+#endif
+  return fail("Project path must be absolute: " + path + " / 项目路径必须是绝对路径: " + path);
 }
 
 std::string title_from_path(const std::string& path) {
@@ -66,11 +81,12 @@ ToolText get_project(const AppConfig& document, const json& arguments) {
   return out.take();
 }
 
-ToolOutcome create_project(AppConfig document, Host& host, const json& arguments) {
+ToolOutcome create_project(AppConfig& document, const json& arguments) {
   const auto given_path = filled_argument(arguments, "path");
   if (!given_path)
     return fail("Project path is required. Ask the user for the local project path.");
   const std::string path = expand_home(*given_path);
+  if (Status absolute = require_absolute(path); !absolute) return absolute.failure();
   if (const Project* existing = find_project_by_path(document.projects, path, std::nullopt)) {
     return fail("A Velto project with this path already exists: " + existing->title);
   }
@@ -95,15 +111,13 @@ ToolOutcome create_project(AppConfig document, Host& host, const json& arguments
   project.id = new_mcp_id();
   document.projects.push_back(std::move(project));
 
-  if (Status saved = save_and_notify(host, "create_project", document); !saved)
-    return saved.failure();
   return json{{"optionalFields", json::array({"description", "categoryName/categoryId",
                                               "editorName/editorId", "commands"})},
               {"optionalInfoPrompt", kOptionalInfoPrompt},
               {"project", project_detail(document, document.projects.back())}};
 }
 
-ToolOutcome update_project(AppConfig document, Host& host, const json& arguments) {
+ToolOutcome update_project(AppConfig& document, const json& arguments) {
   const bool name_is_title = identified_by_more_than_name(arguments);
   json identifying = arguments;
   if (name_is_title) identifying.erase("name");
@@ -113,6 +127,7 @@ ToolOutcome update_project(AppConfig document, Host& host, const json& arguments
 
   if (auto given_path = filled_argument(arguments, "path")) {
     std::string path = expand_home(*given_path);
+    if (Status absolute = require_absolute(path); !absolute) return absolute.failure();
     if (const Project* other = find_project_by_path(document.projects, path, project.id)) {
       return fail("Another Velto project already uses this path: " + other->title);
     }
@@ -141,18 +156,14 @@ ToolOutcome update_project(AppConfig document, Host& host, const json& arguments
     project.default_preset_id = project.presets.front().id;
   }
 
-  if (Status saved = save_and_notify(host, "update_project", document); !saved)
-    return saved.failure();
   return json{{"project", project_detail(document, document.projects[*index])}};
 }
 
-ToolOutcome delete_project(AppConfig document, Host& host, const json& arguments) {
+ToolOutcome delete_project(AppConfig& document, const json& arguments) {
   const auto index = find_project(document.projects, arguments);
   if (!index) return fail(std::string(kProjectNotFound));
   const Project removed = document.projects[*index];
   document.projects.erase(document.projects.begin() + static_cast<std::ptrdiff_t>(*index));
-  if (Status saved = save_and_notify(host, "delete_project", document); !saved)
-    return saved.failure();
   return json{
       {"deletedProject", {{"id", removed.id}, {"name", removed.title}, {"path", removed.path}}}};
 }
@@ -205,7 +216,7 @@ std::vector<AgentTool> project_changing_tools() {
        .output_schema = schema::object({{"optionalFields", schema::array_of(schema::string())},
                                         {"optionalInfoPrompt", schema::string()},
                                         {"project", schema::project_detail()}}),
-       .change = create_project},
+       .edit = create_project},
       {.name = "update_project",
        .title = "Update project",
        .description = "Update an existing Velto project card. Identify the project by "
@@ -235,7 +246,7 @@ std::vector<AgentTool> project_changing_tools() {
        // Not idempotent: new commands get new ids each time.
        .hints = {.destructive = true},
        .output_schema = schema::object({{"project", schema::project_detail()}}),
-       .change = update_project},
+       .edit = update_project},
       {.name = "delete_project",
        .title = "Delete project",
        .description = "Delete a Velto project card by projectId/id or projectName/name.",
@@ -249,7 +260,7 @@ std::vector<AgentTool> project_changing_tools() {
            schema::object({{"deletedProject", schema::object({{"id", schema::string()},
                                                               {"name", schema::string()},
                                                               {"path", schema::string()}})}}),
-       .change = delete_project},
+       .edit = delete_project},
   };
 }
 

@@ -140,9 +140,21 @@ ToolText call_tool_text(Host& host, std::string_view name, const json& arguments
   const AgentTool* tool = find_agent_tool(name);
   if (tool == nullptr) return fail("Unknown tool: " + std::string(name));
   if (tool->read != nullptr) return tool->read(*document.value(), arguments);
-  ToolOutcome outcome = tool->change(AppConfig(*document.value()), host, arguments);
-  if (!outcome) return outcome.failure();
-  return velto::json::write_compact(outcome.value());
+  if (tool->act != nullptr) {
+    ToolOutcome outcome = tool->act(*document.value(), host, arguments);
+    if (!outcome) return outcome.failure();
+    return velto::json::write_compact(outcome.value());
+  }
+  nlohmann::json answer;
+  auto written = edit_config(host, [&](AppConfig& current) -> Status {
+    ToolOutcome outcome = tool->edit(current, arguments);
+    if (!outcome) return outcome.failure();
+    answer = std::move(outcome.value());
+    return {};
+  });
+  if (!written) return written.failure();
+  notify_agent_change(host, tool->name, written.value().config);
+  return velto::json::write_compact(answer);
 }
 
 namespace {

@@ -295,12 +295,10 @@ json editor_summary(const AppConfig& document, const EditorPreset& editor) {
               {"name", editor.name}};
 }
 
-Status save_and_notify(Host& host, std::string_view tool, const AppConfig& document) {
-  auto revision = save_config_with_revision(host, document);
-  if (!revision) return revision.failure();
-  host.emit(kAgentChangeEvent, json{{"revision", revision.value()}, {"tool", tool}});
+void notify_agent_change(Host& host, std::string_view tool, const AppConfig& written) {
+  host.emit(kAgentChangeEvent,
+            json{{"revision", revision_ignoring_stamps(written)}, {"tool", tool}});
   host.emit(kConfigUpdatedEvent, nullptr);
-  return {};
 }
 
 }  // namespace velto::mcp

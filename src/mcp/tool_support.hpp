@@ -66,8 +66,8 @@ nlohmann::json project_detail(const AppConfig& document, const Project& project)
 nlohmann::json category_summary(const AppConfig& document, const ProjectCategory& category);
 nlohmann::json editor_summary(const AppConfig& document, const EditorPreset& editor);
 
-// Saves the whole document and tells every window to reload it, having first told them which
-// tool changed it and the revision it wrote, so the window can offer to undo the change.
-Status save_and_notify(Host& host, std::string_view tool, const AppConfig& document);
+// Tells every window to reload the document a tool wrote, having first told them which tool
+// changed it and its revision, so the window can offer to undo the change.
+void notify_agent_change(Host& host, std::string_view tool, const AppConfig& written);
 
 }  // namespace velto::mcp

@@ -17,10 +17,12 @@ namespace velto::mcp {
 // Tools that only read share the freshly loaded document and answer with compact JSON text
 // written straight from it: agents call them far more often than the others.
 using ReadingTool = ToolText (*)(const AppConfig& document, const nlohmann::json& arguments);
-// Tools that change the document work on their own copy of it and save it back before they
-// answer; a failing tool saves nothing.
-using ChangingTool = ToolOutcome (*)(AppConfig document, Host& host,
-                                     const nlohmann::json& arguments);
+// Tools that change the document edit it as the file holds it at the moment of writing, under
+// the lock every Velto process writes it under; a failing tool writes nothing.
+using EditingTool = ToolOutcome (*)(AppConfig& document, const nlohmann::json& arguments);
+// Tools that act on the user's machine (launch a card) read the document and change nothing in it.
+using ActingTool = ToolOutcome (*)(const AppConfig& document, Host& host,
+                                   const nlohmann::json& arguments);
 
 // What an argument holds, as its schema tells agents.
 enum class ArgumentType { string, string_or_null, commands, integer };
@@ -48,7 +50,7 @@ struct ToolHints {
 };
 inline constexpr ToolHints kReadsDocument{.read_only = true, .destructive = false};
 
-// One agent tool. A tool that only reads has `read`, one that changes the document `change`.
+// One agent tool: it has `read`, `edit` or `act`.
 struct AgentTool {
   std::string_view name;
   // A short name for people, where clients list the tools.
@@ -62,7 +64,8 @@ struct AgentTool {
   // The schema of the value the tool answers with on success (tool_schemas.hpp).
   nlohmann::json output_schema;
   ReadingTool read = nullptr;
-  ChangingTool change = nullptr;
+  EditingTool edit = nullptr;
+  ActingTool act = nullptr;
 };
 
 // The ways to name the project a tool works on; an agent gives at least one.

@@ -134,12 +134,12 @@ TEST(AgentTools, ListOnEmptyDocumentsAndDefaultEditor) {
 
 TEST(AgentTools, CreateProject) {
   const ToolCase cases[] = {
-      {"path only", "create_project", R"({"path":"D:/work/site/"})",
+      {"path only", "create_project", R"({"path":"/d/work/site/"})",
        R"({"optionalFields":["description","categoryName/categoryId","editorName/editorId","commands"],)"
        R"("optionalInfoPrompt":"项目已创建。若希望卡片更完整，您可以补充提供：项目简介、项目分类、默认编辑器、执行命令列表。",)"
        R"("project":{"category":{"id":null,"name":"未分类"},"commands":[{"command":"./start.sh","name":"Start"}],)"
        R"("description":"","editor":{"args":["{path}"],"command":"code","id":"e1","name":"Code"},)"
-       R"("id":"<id>","name":"site","path":"D:/work/site/"}})"},
+       R"("id":"<id>","name":"site","path":"/d/work/site/"}})"},
       {"path trimmed before it is stored", "create_project", R"({"path":"  /tmp/x/proj \n"})",
        R"({"project":{"name":"proj","path":"/tmp/x/proj"}})", true},
       {"title wins over name", "create_project",
@@ -181,6 +181,18 @@ TEST(AgentTools, CreateProject) {
        "error: A Velto project with this path already exists: Second"},
       {"other letter case is another folder", "create_project", R"({"path":"/Work/site"})",
        R"({"project":{"name":"site"}})", true},
+      // A folder relative to wherever the agent's server runs, or an editor's option.
+      {"relative path", "create_project", R"({"path":"code/site"})",
+       "error: Project path must be absolute: code/site / 项目路径必须是绝对路径: code/site"},
+      {"an option in place of a folder", "create_project",
+       R"({"path":"--install-extension=/home/me/x.vsix"})",
+       "error: Project path must be absolute: --install-extension=/home/me/x.vsix / "
+       "项目路径必须是绝对路径: --install-extension=/home/me/x.vsix"},
+#ifndef _WIN32
+      {"another platform's absolute path", "create_project", R"({"path":"D:/work/site/"})",
+       "error: Project path must be absolute: D:/work/site/ / 项目路径必须是绝对路径: "
+       "D:/work/site/"},
+#endif
   };
   run_cases(std::begin(cases), std::end(cases));
 }
@@ -243,9 +255,9 @@ TEST(AgentTools, HomeInPaths) {
     HomeVariable home(nullptr);
     EXPECT_EQ(mcp::expand_home("~/code/app"), "~/code/app");
     AgentFolder agent;
-    EXPECT_NE(run_tool(agent, "create_project", R"({"path":"~/code/app"})")
-                  .find(R"("name":"app","path":"~/code/app")"),
-              std::string::npos);
+    EXPECT_EQ(
+        run_tool(agent, "create_project", R"({"path":"~/code/app"})"),
+        "error: Project path must be absolute: ~/code/app / 项目路径必须是绝对路径: ~/code/app");
   }
   EXPECT_EQ(mcp::path_key("///"), "");
   EXPECT_EQ(mcp::path_key("/"), "/");
@@ -302,6 +314,8 @@ TEST(AgentTools, UpdateProject) {
        R"({"project":{"path":"/work/site"}})", true},
       {"path of another project", "update_project", R"({"projectId":"p1","path":"/work/other"})",
        "error: Another Velto project already uses this path: Second"},
+      {"a relative path", "update_project", R"({"projectId":"p1","path":"-rf"})",
+       "error: Project path must be absolute: -rf / 项目路径必须是绝对路径: -rf"},
       {"a late failure saves nothing of the earlier changes", "update_project",
        R"({"projectId":"p1","title":"X","path":"/new","editorId":"nope"})",
        "error: Editor id not found: nope"},

@@ -48,7 +48,8 @@ TEST_F(CommandTableTest, ListsTheCommandsWithTheirArguments) {
   }
   const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
       {"load_config", {}},
-      {"save_config", {"config"}},
+      {"load_config_with_revision", {}},
+      {"save_config", {"config", "revision"}},
       {"save_config_if_unchanged", {"config", "revision"}},
       {"mark_project_opened", {"projectId"}},
       {"export_config", {"targetPath"}},
@@ -65,7 +66,11 @@ TEST_F(CommandTableTest, ListsTheCommandsWithTheirArguments) {
       {"set_window_background_color", {"red", "green", "blue", "alpha"}},
   };
   EXPECT_EQ(listed, expected);
-  EXPECT_TRUE(CommandTable::standard().find("list_installed_font_families")->runs_on_worker);
+  // What may wait for another process's lock on the document runs off the window's main loop.
+  for (const char* name : {"list_installed_font_families", "save_config",
+                           "save_config_if_unchanged", "mark_project_opened", "import_config"}) {
+    EXPECT_TRUE(CommandTable::standard().find(name)->runs_on_worker) << name;
+  }
 }
 
 TEST_F(CommandTableTest, BadArgumentsAreRejectedBeforeTheBodyRuns) {
@@ -120,10 +125,37 @@ TEST_F(CommandTableTest, StoreCommandsAnswerCompactDocuments) {
                 escaped(temp_.path().filename()) + R"("}])");
 }
 
+// The window's saves carry the revision they started from and show what was written; scripts
+// that send none replace the document as before.
+TEST_F(CommandTableTest, SavesWithARevisionAnswerTheDocumentAsWritten) {
+  ASSERT_EQ(
+      answer("save_config", R"({"config":{"projects":[{"id":"a","title":"A","path":"/a"}]}})"),
+      "null");
+  const nlohmann::json loaded = nlohmann::json::parse(answer("load_config_with_revision"));
+  ASSERT_TRUE(loaded["revision"].is_string()) << loaded;
+  EXPECT_EQ(loaded["config"]["projects"][0]["id"], "a");
+
+  // Someone else adds b; the window, which loaded only a, retitles a.
+  ASSERT_EQ(answer("save_config", R"({"config":{"projects":[{"id":"a","title":"A","path":"/a"},)"
+                                  R"({"id":"b","title":"B","path":"/b"}]},"revision":null})"),
+            "null");
+  nlohmann::json page = loaded["config"];
+  page["projects"][0]["title"] = "Window";
+  const nlohmann::json saved = nlohmann::json::parse(answer(
+      "save_config", nlohmann::json{{"config", page}, {"revision", loaded["revision"]}}.dump()));
+  ASSERT_EQ(saved["config"]["projects"].size(), 2u) << saved;
+  EXPECT_EQ(saved["config"]["projects"][0]["title"], "Window");
+  EXPECT_EQ(saved["config"]["projects"][1]["id"], "b");
+  EXPECT_EQ(saved["config"], nlohmann::json::parse(answer("load_config")));
+  EXPECT_EQ(saved["revision"],
+            nlohmann::json::parse(answer("load_config_with_revision"))["revision"]);
+  EXPECT_TRUE(answer("save_config", R"({"config":{},"revision":5})").starts_with("error: "));
+}
+
 // Undoing an agent's change writes the older document only over the very file the agent left.
 TEST_F(CommandTableTest, SaveIfUnchangedWritesOnlyOverTheNamedRevision) {
-  auto revision = save_config_with_revision(host_, default_document());
-  ASSERT_TRUE(revision) << revision.error();
+  ASSERT_TRUE(save_config(host_, default_document()));
+  const std::optional<std::string> revision = revision_ignoring_stamps(default_document());
   const std::string older = R"({"config":{"projects":[{"id":"p","title":"T","path":"/x"}]},)";
   EXPECT_EQ(
       answer("save_config_if_unchanged", older + R"("revision":")" + revision.value() + "\"}"),

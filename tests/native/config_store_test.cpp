@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "config/store.hpp"
+#include "support/file_lock.hpp"
 #include "support/paths.hpp"
 #include "test_support.hpp"
 
@@ -258,6 +260,136 @@ TEST_F(ConfigStore, FilterDirsKeepsExistingFoldersInOrder) {
   };
   EXPECT_EQ(entries, expected);
   EXPECT_TRUE(filter_dirs({}).empty());
+}
+
+}  // namespace
+}  // namespace velto
+
+namespace velto {
+namespace {
+
+Project named_card(const std::string& id, const std::string& title) {
+  Project project;
+  project.id = id;
+  project.title = title;
+  project.path = "/src/" + id;
+  return project;
+}
+
+std::string titles(const AppConfig& config) {
+  std::string text;
+  for (const Project& project : config.projects)
+    text += (text.empty() ? "" : " ") + project.title;
+  return text;
+}
+
+// The window's save keeps what an agent wrote since the window loaded, whichever process loaded
+// and whichever saves, and answers what it wrote.
+TEST_F(ConfigStore, WindowSavesMergeWithWhatChangedSinceTheirLoad) {
+  AppConfig start = default_document();
+  start.projects = {named_card("a", "A"), named_card("b", "B")};
+  ASSERT_TRUE(save_config(host_, start));
+  auto loaded = load_config_with_revision(host_);
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(loaded.value().config, start);
+
+  // An agent retitles b and adds c after the window loaded.
+  ASSERT_TRUE(edit_config(host_, [](AppConfig& document) {
+    document.projects[1].title = "Agent";
+    document.projects.push_back(named_card("c", "C"));
+    return Status();
+  }));
+  // The window retitles a, from the document it loaded.
+  AppConfig page = loaded.value().config;
+  page.projects[0].title = "Page";
+  auto saved = save_config_merged(host_, page, loaded.value().revision);
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(titles(saved.value().config), "Page Agent C");
+  EXPECT_EQ(load_config(host_).value(), saved.value().config);
+  auto reloaded = load_config_with_revision(host_);
+  EXPECT_EQ(reloaded.value().revision, saved.value().revision);
+
+  // A second save from the same old revision still merges: its base was kept.
+  page.projects[0].title = "Again";
+  saved = save_config_merged(host_, page, loaded.value().revision);
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(titles(saved.value().config), "Again Agent C");
+}
+
+TEST_F(ConfigStore, WindowSavesThatCannotMergeWriteNothing) {
+  ASSERT_TRUE(save_config(host_, default_document()));
+  const std::string stored = read_bytes(file());
+  const struct {
+    const char* label;
+    std::string revision;
+    std::string error;
+  } cases[] = {
+      {"a revision never handed out", "12-abcdef", "load it again"},
+      {"a revision that names a path", "../velto", "load it again"},
+      {"an empty revision", "", "load it again"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto saved = save_config_merged(host_, AppConfig(), c.revision);
+    ASSERT_FALSE(saved);
+    EXPECT_NE(saved.error().find(c.error), std::string::npos) << saved.error();
+    EXPECT_EQ(read_bytes(file()), stored);
+  }
+}
+
+// Before the first save the window shows the default document in the desktop's language; its
+// first save keeps that language instead of the built-in default's.
+TEST_F(ConfigStore, FirstWindowSaveStartsFromWhatTheWindowShowed) {
+  testing::set_environment("LC_ALL", "en_GB.UTF-8");
+  auto loaded = load_config_with_revision(host_);
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(loaded.value().config.appearance.language, "en-US");
+  AppConfig page = loaded.value().config;
+  page.appearance.color_mode = "dark";
+  auto saved = save_config_merged(host_, page, loaded.value().revision);
+  testing::set_environment("LC_ALL", std::nullopt);
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(saved.value().config.appearance.language, "en-US");
+  EXPECT_EQ(saved.value().config.appearance.color_mode, "dark");
+}
+
+TEST_F(ConfigStore, EditsFailingOrOnAnUnreadableFileWriteNothing) {
+  ASSERT_TRUE(save_config(host_, default_document()));
+  const std::string stored = read_bytes(file());
+  auto refused = edit_config(host_, [](AppConfig& document) {
+    document.projects.clear();
+    return Status(fail("no"));
+  });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "no");
+  EXPECT_EQ(read_bytes(file()), stored);
+
+  store("{ my hand edit");
+  auto edited = edit_config(host_, [](AppConfig&) { return Status(); });
+  ASSERT_FALSE(edited);
+  EXPECT_TRUE(edited.error().starts_with("配置文件解析失败: ")) << edited.error();
+  EXPECT_FALSE(save_config_merged(host_, default_document(), "0-cbf29ce484222325"));
+  EXPECT_FALSE(mark_project_opened(host_, "p"));
+  EXPECT_EQ(read_bytes(file()), "{ my hand edit");
+}
+
+// A process that holds the lock and never lets go is reported, not waited for forever.
+TEST_F(ConfigStore, ALockHeldElsewhereIsWaitedForAtMostFiveSeconds) {
+  ASSERT_TRUE(save_config(host_, default_document()));
+  const std::string stored = read_bytes(file());
+  auto held = FileLock::acquire(folder() / "velto.json.lock");
+  ASSERT_TRUE(held) << held.error();
+  const auto started = std::chrono::steady_clock::now();
+  const Status saved = save_config(host_, AppConfig());
+  const auto waited = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(saved);
+  EXPECT_NE(saved.error().find(path_to_utf8(folder() / "velto.json.lock")), std::string::npos)
+      << saved.error();
+  EXPECT_NE(saved.error().find(" / "), std::string::npos) << "both languages";
+  EXPECT_GE(waited, std::chrono::seconds(5));
+  EXPECT_EQ(read_bytes(file()), stored);
+  // Loading takes no lock.
+  EXPECT_TRUE(load_config(host_));
 }
 
 }  // namespace

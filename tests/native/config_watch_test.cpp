@@ -93,11 +93,12 @@ TEST(ConfigWatch, OtherWritersChangesArriveOnceAndOwnSavesNever) {
        [](Host& host, const fs::path&) { ASSERT_TRUE(save_config(host, default_document())); }, 0},
       {"saved by this process only if unchanged",
        [](Host& host, const fs::path&) {
-         auto revision = save_config_with_revision(host, default_document());
-         ASSERT_TRUE(revision);
+         ASSERT_TRUE(save_config(host, default_document()));
          AppConfig other = default_document();
          other.categories.clear();
-         ASSERT_TRUE(save_config_if_unchanged(host, other, revision.value()).value());
+         ASSERT_TRUE(
+             save_config_if_unchanged(host, other, revision_ignoring_stamps(default_document()))
+                 .value());
        },
        0},
   };

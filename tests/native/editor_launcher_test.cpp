@@ -16,6 +16,11 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(EditorArguments, FillsEveryPlaceholderAsPlainText) {
+#ifdef _WIN32
+  const std::string here = ".\\";
+#else
+  const std::string here = "./";
+#endif
   struct Case {
     std::vector<std::string> args;
     std::string path;
@@ -31,6 +36,11 @@ TEST(EditorArguments, FillsEveryPlaceholderAsPlainText) {
       {{"{path}"}, "{path}", {"{path}"}},
       {{"{pa{path}th}"}, "X", {"{paXth}"}},
       {{"\"{path}\""}, "it's $HOME; x", {"\"it's $HOME; x\""}},
+      // A folder passed alone never reads as an option; inside a longer argument it cannot.
+      {{"{path}", "--folder={path}"},
+       "--install-extension=x",
+       {here + "--install-extension=x", "--folder=--install-extension=x"}},
+      {{"{path}"}, "-", {here + "-"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(editor_arguments(c.args, c.path), c.expected);

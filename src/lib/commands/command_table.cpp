@@ -38,6 +38,12 @@ CommandResult null_result(const Status& status) {
   return null_text();
 }
 
+CommandResult revised_result(const Result<RevisedDocument>& revised) {
+  if (!revised) return revised.failure();
+  return JsonText{R"({"config":)" + document_compact_text(revised.value().config) +
+                  R"(,"revision":)" + json::write_compact(revised.value().revision) + "}"};
+}
+
 // An optional argument: absent and null leave `out` as it is.
 template <class T>
 Status read_optional_argument(std::string_view command, std::string_view argument,
@@ -45,6 +51,22 @@ Status read_optional_argument(std::string_view command, std::string_view argumen
   const auto found = arguments.find(std::string(argument));
   if (found == arguments.end() || found->is_null()) return {};
   return read_argument(command, argument, arguments, out);
+}
+
+// Without a revision the document replaces the file whole, as scripts expect; with the revision
+// of the document the edit started from, it is merged with what changed in the file since.
+CommandResult save_config_command(CommandContext& context, const nlohmann::json& arguments) {
+  constexpr std::string_view name = "save_config";
+  AppConfig config;
+  std::string revision;
+  for (Status read : {read_argument(name, "config", arguments, config),
+                      read_optional_argument(name, "revision", arguments, revision)}) {
+    if (!read) return read.failure();
+  }
+  if (!arguments.contains("revision") || arguments["revision"].is_null()) {
+    return null_result(save_config(context.host, config));
+  }
+  return revised_result(save_config_merged(context.host, config, revision));
 }
 
 CommandResult discover_projects(CommandContext& context, const nlohmann::json& arguments) {
@@ -121,33 +143,41 @@ std::vector<Command> standard_commands() {
   commands.push_back(typed_command<>("load_config", {}, [](CommandContext& context) {
     return document_result(load_config_for_interface(context.host));
   }));
-  commands.push_back(typed_command<AppConfig>(
-      "save_config", {"config"}, [](CommandContext& context, const AppConfig& config) {
-        return null_result(save_config(context.host, config));
-      }));
-  commands.push_back(typed_command<AppConfig, std::string>(
+  commands.push_back(typed_command<>("load_config_with_revision", {}, [](CommandContext& context) {
+    return revised_result(load_config_with_revision(context.host));
+  }));
+  // Every command below that writes the document may wait for another process's lock on it, so
+  // the window runs them off its main loop.
+  commands.push_back(Command{"save_config", {"config", "revision"}, true, save_config_command});
+  Command save_if_unchanged = typed_command<AppConfig, std::string>(
       "save_config_if_unchanged", {"config", "revision"},
       [](CommandContext& context, const AppConfig& config,
          const std::string& revision) -> CommandResult {
         auto saved = save_config_if_unchanged(context.host, config, revision);
         if (!saved) return saved.failure();
         return JsonText{saved.value() ? R"({"saved":true})" : R"({"saved":false})"};
-      }));
-  commands.push_back(typed_command<std::string>(
+      });
+  save_if_unchanged.runs_on_worker = true;
+  commands.push_back(std::move(save_if_unchanged));
+  Command stamp = typed_command<std::string>(
       "mark_project_opened", {"projectId"},
       [](CommandContext& context, const std::string& project_id) -> CommandResult {
         auto stamp = mark_project_opened(context.host, project_id);
         if (!stamp) return stamp.failure();
         return JsonText{R"({"lastOpenedAt":)" + std::to_string(stamp.value()) + "}"};
-      }));
+      });
+  stamp.runs_on_worker = true;
+  commands.push_back(std::move(stamp));
   commands.push_back(typed_command<std::string>(
       "export_config", {"targetPath"}, [](CommandContext& context, const std::string& target) {
         return null_result(export_config(context.host, target));
       }));
-  commands.push_back(typed_command<std::string>(
+  Command import = typed_command<std::string>(
       "import_config", {"sourcePath"}, [](CommandContext& context, const std::string& source) {
         return document_result(import_config(context.host, source));
-      }));
+      });
+  import.runs_on_worker = true;
+  commands.push_back(std::move(import));
   commands.push_back(typed_command<std::string, StringList, std::string>(
       "open_in_editor", {"command", "args", "path"},
       [](CommandContext&, const std::string& command, const StringList& args,

@@ -11,7 +11,10 @@
 #include <optional>
 #include <string_view>
 
+#include "config/document_merge.hpp"
+#include "config/revision_history.hpp"
 #include "support/desktop_language.hpp"
+#include "support/file_lock.hpp"
 #include "support/files.hpp"
 #include "support/os_error.hpp"
 #include "support/path_name.hpp"
@@ -55,30 +58,19 @@ Status keep_unreadable_document(const std::filesystem::path& file) {
   return replace_file(backup, bytes.value());
 }
 
-// Saves within this process are serialised, and each one notes what it wrote before the lock is
-// let go, so a look at the file under the same lock never finds a save of ours half-noted.
-std::mutex& file_lock() {
+constexpr std::string_view kLockName = "velto.json.lock";
+constexpr const char* kUnknownRevision =
+    "The configuration changed in a way this save cannot be merged with; load it again and "
+    "repeat the change / 配置已在别处更改，无法合并此次保存；请重新加载后再改";
+
+// What each configuration file held when this process last wrote or looked at it, by revision
+// (nullopt: it could not be read), so that the window's watch does not take a save of its own
+// for someone else's. A save notes what it wrote under this lock before letting it go.
+std::mutex& noted_lock() {
   static std::mutex mutex;
   return mutex;
 }
 
-// FNV-1a over the bytes, with their length: accidental equality of two different texts is out of
-// reach, and whoever could forge one can write the file anyway.
-std::string revision_of(std::string_view bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const char byte : bytes) {
-    hash ^= static_cast<unsigned char>(byte);
-    hash *= 0x100000001b3ULL;
-  }
-  char text[40];
-  char* end = std::to_chars(text, text + 20, bytes.size(), 16).ptr;
-  *end++ = '-';
-  end = std::to_chars(end, text + sizeof text, hash, 16).ptr;
-  return std::string(text, end);
-}
-
-// What a file held when this process last wrote or looked at it, by revision (nullopt: it could
-// not be read), so that a large document is not kept twice in memory.
 using NotedRevision = std::optional<std::string>;
 
 std::map<std::filesystem::path, NotedRevision>& noted_revisions() {
@@ -89,33 +81,88 @@ std::map<std::filesystem::path, NotedRevision>& noted_revisions() {
 NotedRevision current_revision(const std::filesystem::path& file) {
   auto bytes = read_file(file);
   if (!bytes) return std::nullopt;
-  return revision_of(bytes.value());
+  return text_revision(bytes.value());
 }
 
-// The revision of a document with every card's stamp taken out.
-std::string revision_without_stamps(AppConfig config) {
-  for (Project& project : config.projects)
-    project.last_opened_at.reset();
-  return revision_of(document_file_text(config));
-}
+// What the file holds while the lock is held: its text ("" when there is no file) and, when it
+// reads as one, its document (the default document when there is no file).
+struct StoredFile {
+  bool exists = false;
+  std::string text;
+  std::optional<AppConfig> document;
+  // Why the text is no document, when it is not.
+  std::string problem;
 
-// The document in the file, or nothing when there is none or it does not read as one.
-std::optional<AppConfig> stored_document(const std::filesystem::path& file) {
+  Status readable() const { return document ? Status() : fail(problem); }
+};
+
+Result<StoredFile> read_stored(const std::filesystem::path& file) {
+  StoredFile stored;
+  if (!path_exists(file)) {
+    stored.document = default_document();
+    return stored;
+  }
   auto bytes = read_file(file);
-  if (!bytes || !is_valid_utf8(bytes.value())) return std::nullopt;
-  auto config = parse_document(bytes.value());
-  if (!config) return std::nullopt;
-  return std::move(config.value());
+  if (!bytes) return bytes.failure();
+  stored.exists = true;
+  stored.text = std::move(bytes.value());
+  if (!is_valid_utf8(stored.text)) {
+    stored.problem = kNotUtf8;
+    return stored;
+  }
+  auto config = parse_document(stored.text);
+  if (config) {
+    stored.document = std::move(config.value());
+  } else {
+    stored.problem = kParseFailedPrefix + config.error();
+  }
+  return stored;
 }
 
-// Call with the file lock held.
-Result<std::string> write_document(const std::filesystem::path& file, const AppConfig& config) {
+// What the window shows before the first save: the default document in the desktop's language.
+AppConfig first_start_document() {
+  AppConfig config = default_document();
+  config.appearance.language = desktop_interface_language();
+  return config;
+}
+
+// The one place velto.json is written: under the lock file, `decide` sees what the file holds
+// now and answers the document to write, or none to write nothing, or a failure.
+using WriteDecision = Result<std::optional<AppConfig>>;
+
+Result<std::optional<RevisedDocument>> write_under_lock(
+    const Host& host, const std::function<WriteDecision(const StoredFile&)>& decide) {
+  auto path = config_path(host);
+  if (!path) return path.failure();
+  const std::filesystem::path& file = path.value();
+  auto lock = FileLock::acquire(file.parent_path() / kLockName);
+  if (!lock) return lock.failure();
+  auto stored = read_stored(file);
+  if (!stored) return stored.failure();
+  auto decision = decide(stored.value());
+  if (!decision) return decision.failure();
+  if (!decision.value()) return std::optional<RevisedDocument>();
+  AppConfig& config = *decision.value();
   if (Status kept = keep_unreadable_document(file); !kept) return kept.failure();
   std::string text = document_file_text(config);
-  if (Status replaced = replace_file(file, text); !replaced) return replaced.failure();
-  std::string revision = revision_of(text);
-  noted_revisions()[file] = revision;
-  return revision;
+  std::string revision = text_revision(text);
+  {
+    const std::lock_guard noted(noted_lock());
+    if (Status replaced = replace_file(file, text); !replaced) return replaced.failure();
+    noted_revisions()[file] = revision;
+  }
+  return std::optional<RevisedDocument>(RevisedDocument{std::move(config), std::move(revision)});
+}
+
+// The document a revision handed out by load_config_with_revision names, while it is known.
+std::optional<AppConfig> document_of_revision(const std::filesystem::path& file,
+                                              const std::string& revision) {
+  if (revision == text_revision("")) return first_start_document();
+  auto text = kept_revision(file, revision);
+  if (!text || !is_valid_utf8(*text)) return std::nullopt;
+  auto config = parse_document(*text);
+  if (!config) return std::nullopt;
+  return std::move(config.value());
 }
 
 // Agents read the document many times a second and it seldom changes between their calls: the
@@ -177,71 +224,113 @@ Result<AppConfig> load_config_for_interface(const Host& host) {
   auto path = config_path(host);
   if (!path) return path.failure();
   if (path_exists(path.value())) return load_config(host);
-  AppConfig config = default_document();
-  config.appearance.language = desktop_interface_language();
-  return config;
+  return first_start_document();
+}
+
+Result<RevisedDocument> load_config_with_revision(const Host& host) {
+  auto path = config_path(host);
+  if (!path) return path.failure();
+  if (!path_exists(path.value())) return RevisedDocument{first_start_document(), text_revision("")};
+  auto bytes = read_file(path.value());
+  if (!bytes) return bytes.failure();
+  std::string revision = text_revision(bytes.value());
+  keep_revision(path.value(), revision, bytes.value());
+  auto document = parse_document_once(std::move(bytes.value()));
+  if (!document) return document.failure();
+  return RevisedDocument{AppConfig(*document.value()), std::move(revision)};
+}
+
+Result<RevisedDocument> edit_config(const Host& host, const DocumentEdit& edit) {
+  auto written = write_under_lock(host, [&](const StoredFile& stored) -> WriteDecision {
+    if (Status readable = stored.readable(); !readable) return readable.failure();
+    AppConfig document = *stored.document;
+    if (Status edited = edit(document); !edited) return edited.failure();
+    return std::optional<AppConfig>(std::move(document));
+  });
+  if (!written) return written.failure();
+  return std::move(*written.value());
 }
 
 Status save_config(const Host& host, const AppConfig& config) {
-  auto revision = save_config_with_revision(host, config);
-  if (!revision) return revision.failure();
+  auto written = write_under_lock(
+      host, [&](const StoredFile&) -> WriteDecision { return std::optional<AppConfig>(config); });
+  if (!written) return written.failure();
   return {};
 }
 
-Result<std::string> save_config_with_revision(const Host& host, const AppConfig& config) {
+Result<RevisedDocument> save_config_merged(const Host& host, const AppConfig& page,
+                                           const std::string& base_revision) {
   auto path = config_path(host);
   if (!path) return path.failure();
-  const std::lock_guard lock(file_lock());
-  auto written = write_document(path.value(), config);
+  const std::filesystem::path& file = path.value();
+  auto written = write_under_lock(host, [&](const StoredFile& stored) -> WriteDecision {
+    if (Status readable = stored.readable(); !readable) return readable.failure();
+    // Before the first save the window showed the document in the desktop's language.
+    const AppConfig current = stored.exists ? *stored.document : first_start_document();
+    if (base_revision == text_revision(stored.text)) {
+      return std::optional<AppConfig>(merge_documents(current, page, current));
+    }
+    const std::optional<AppConfig> base = document_of_revision(file, base_revision);
+    if (!base) return fail(kUnknownRevision);
+    return std::optional<AppConfig>(merge_documents(*base, page, current));
+  });
   if (!written) return written.failure();
-  return revision_without_stamps(config);
+  RevisedDocument& saved = *written.value();
+  keep_revision(file, saved.revision, document_file_text(saved.config));
+  return std::move(saved);
+}
+
+std::string revision_ignoring_stamps(AppConfig config) {
+  for (Project& project : config.projects)
+    project.last_opened_at.reset();
+  return text_revision(document_file_text(config));
 }
 
 Result<bool> save_config_if_unchanged(const Host& host, const AppConfig& config,
                                       const std::string& revision) {
-  auto path = config_path(host);
-  if (!path) return path.failure();
-  const std::lock_guard lock(file_lock());
-  const std::optional<AppConfig> stored = stored_document(path.value());
-  if (!stored || revision_without_stamps(*stored) != revision) return false;
-  AppConfig merged = config;
-  for (Project& project : merged.projects) {
-    const auto same = std::find_if(stored->projects.begin(), stored->projects.end(),
-                                   [&](const Project& other) { return other.id == project.id; });
-    if (same != stored->projects.end() && same->last_opened_at &&
-        (!project.last_opened_at || *project.last_opened_at < *same->last_opened_at)) {
-      project.last_opened_at = same->last_opened_at;
+  auto written = write_under_lock(host, [&](const StoredFile& stored) -> WriteDecision {
+    if (!stored.exists || !stored.document ||
+        revision_ignoring_stamps(*stored.document) != revision) {
+      return std::optional<AppConfig>();
     }
-  }
-  auto written = write_document(path.value(), merged);
+    AppConfig merged = config;
+    for (Project& project : merged.projects) {
+      const auto& kept = stored.document->projects;
+      const auto same = std::find_if(kept.begin(), kept.end(),
+                                     [&](const Project& other) { return other.id == project.id; });
+      if (same != kept.end() && same->last_opened_at &&
+          (!project.last_opened_at || *project.last_opened_at < *same->last_opened_at)) {
+        project.last_opened_at = same->last_opened_at;
+      }
+    }
+    return std::optional<AppConfig>(std::move(merged));
+  });
   if (!written) return written.failure();
-  return true;
+  return written.value().has_value();
 }
 
 Result<std::int64_t> mark_project_opened(const Host& host, const std::string& project_id) {
-  auto path = config_path(host);
-  if (!path) return path.failure();
-  const std::lock_guard lock(file_lock());
-  if (!path_exists(path.value())) return fail(kUnknownProject + project_id);
-  auto text = read_text_file(path.value());
-  if (!text) return text.failure();
-  auto config = parse_document(text.value());
-  if (!config) return fail(kParseFailedPrefix + config.error());
-  const auto project =
-      std::find_if(config.value().projects.begin(), config.value().projects.end(),
-                   [&](const Project& candidate) { return candidate.id == project_id; });
-  if (project == config.value().projects.end()) return fail(kUnknownProject + project_id);
-  const std::int64_t stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
-  project->last_opened_at = stamp;
-  auto written = write_document(path.value(), config.value());
+  std::int64_t stamp = 0;
+  auto written = write_under_lock(host, [&](const StoredFile& stored) -> WriteDecision {
+    if (!stored.exists) return fail(kUnknownProject + project_id);
+    if (Status readable = stored.readable(); !readable) return readable.failure();
+    AppConfig config = *stored.document;
+    const auto project =
+        std::find_if(config.projects.begin(), config.projects.end(),
+                     [&](const Project& candidate) { return candidate.id == project_id; });
+    if (project == config.projects.end()) return fail(kUnknownProject + project_id);
+    stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch())
+                .count();
+    project->last_opened_at = stamp;
+    return std::optional<AppConfig>(std::move(config));
+  });
   if (!written) return written.failure();
   return stamp;
 }
 
 bool config_file_changed(const std::filesystem::path& file) {
-  const std::lock_guard lock(file_lock());
+  const std::lock_guard lock(noted_lock());
   NotedRevision revision = current_revision(file);
   auto& noted = noted_revisions();
   const auto known = noted.find(file);

@@ -6,12 +6,31 @@
 
 namespace velto::launch {
 
+namespace {
+
+// A folder whose name begins with "-", passed alone, reads to the editor as an option
+// ("--install-extension=…"): written relative to the current folder it stays a folder.
+std::string folder_argument(const std::string& path) {
+  if (!path.starts_with('-')) return path;
+#ifdef _WIN32
+  return ".\\" + path;
+#else
+  return "./" + path;
+#endif
+}
+
+}  // namespace
+
 std::vector<std::string> editor_arguments(const std::vector<std::string>& args,
                                           const std::string& path) {
   const std::string_view placeholder = kEditorPathPlaceholder;
   std::vector<std::string> filled;
   filled.reserve(args.size());
   for (const std::string& argument : args) {
+    if (argument == placeholder) {
+      filled.push_back(folder_argument(path));
+      continue;
+    }
     std::string text;
     std::size_t from = 0;
     for (std::size_t at; (at = argument.find(placeholder, from)) != std::string::npos;

@@ -11,7 +11,9 @@ namespace velto::launch {
 inline constexpr const char* kEditorPathPlaceholder = "{path}";
 
 // `args` with every "{path}" replaced by `path` as plain text: no quoting, no escaping, and a
-// path that itself reads "{path}" is not replaced again.
+// path that itself reads "{path}" is not replaced again. An argument that is "{path}" alone
+// gets a path beginning with "-" as "./" + path (".\" on Windows), so it cannot read as an
+// option.
 std::vector<std::string> editor_arguments(const std::vector<std::string>& args,
                                           const std::string& path);
 
