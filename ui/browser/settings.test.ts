@@ -327,7 +327,7 @@ describe("settings dialog", () => {
     await dialog.getByRole("button", { name: button }).click();
     await expect.poll(() => toasts(page)).toEqual([{ type: "error", text: expect.stringMatching(message) }]);
     await expect(settings(page).isVisible()).resolves.toBe(true);
-    if ("shell" in options) expect(await calls(session, "load_config")).toHaveLength(1);
+    if ("shell" in options) expect(await calls(session, "load_config_with_revision")).toHaveLength(1);
     await context.close();
   });
 
@@ -372,7 +372,7 @@ describe("settings dialog", () => {
     ]);
     expect(await calls(session, "import_config")).toEqual([{ sourcePath: "/home/ada/backup.json" }]);
     const names = fake.calls.map((call) => call.name);
-    expect(names.lastIndexOf("load_config")).toBeGreaterThan(names.indexOf("import_config"));
+    expect(names.lastIndexOf("load_config_with_revision")).toBeGreaterThan(names.indexOf("import_config"));
     expect(await calls(session, "save_config")).toEqual([]);
     await expect(session.rootProperty("--app-accent")).resolves.toBe("#1288e8");
     await context.close();
