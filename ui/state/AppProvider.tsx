@@ -79,7 +79,7 @@ export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProvid
         saveIfUnchanged: saveConfigIfUnchanged,
         // The undo's save answers no revision: reading the file back brings the document it
         // wrote together with its revision, which the next save merges against.
-        restore: () => void refresh(),
+        restore: () => refresh(),
         text: heldText,
       }),
     [holder, refresh, heldText],
