@@ -52,10 +52,13 @@ function FormRow({ label, htmlFor, children }: { label: string; htmlFor: string;
  * card and keeps whatever others changed meanwhile, and a card they deleted comes back edited.
  */
 export default function ProjectEditorDialog({ project, onClose }: ProjectEditorDialogProps) {
-  const { config, held, updateConfig } = useApp();
+  const { held, updateConfig } = useApp();
   const { language, t } = useTranslator();
   const [opened, setOpened] = useState(project);
   const [startedFrom, setStartedFrom] = useState(held);
+  // The categories and editors offered are those of the document the card is saved into: one
+  // added since would not be there, and the card would lose its choice on saving.
+  const { config } = startedFrom;
   const [form, setForm] = useState(() => toProjectForm(project));
   const [busy, setBusy] = useState(false);
   const ids = useId();
