@@ -290,13 +290,16 @@ async function respond(page, action) {
 // memory like the configuration file and lets the bench send the agent server's event.
 function installBenchShell(documentText) {
   let stored = documentText;
+  // Each write is a new revision; the bench writes nothing concurrently, so a save needs no merge.
+  let revision = 1;
   const handlers = new Map();
   const status = { name: "VELTO MCP", available: true, address: "localhost:52501", url: "http://127.0.0.1:52501/mcp", configJson: {}, error: null };
   const answers = {
-    load_config: () => JSON.parse(stored),
+    load_config_with_revision: () => ({ config: JSON.parse(stored), revision: String(revision) }),
     save_config: (args) => {
       stored = JSON.stringify(args.config);
-      return null;
+      revision += 1;
+      return { config: JSON.parse(stored), revision: String(revision) };
     },
     get_mcp_status: () => status,
     // Every project folder exists but the first one's.
@@ -325,6 +328,7 @@ function installBenchShell(documentText) {
     const document = JSON.parse(stored);
     change(document);
     stored = JSON.stringify(document);
+    revision += 1;
     heard();
     for (const handler of handlers.get("velto-config-updated") ?? []) handler(null);
   };

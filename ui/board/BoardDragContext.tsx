@@ -41,13 +41,14 @@ interface BoardDragContextProps {
 /** One drag context over sidebar and content; every result is stored silently. */
 export function BoardDragContext(props: BoardDragContextProps) {
   const { visible, missingFolders, repositoryStates, viewMode, draggedProjectId, onDraggedProject, children } = props;
-  const { config, updateConfig } = useApp();
+  const { held, updateConfig } = useApp();
+  const { config } = held;
   const sensors = useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: dragActivationDistance } }),
   );
 
   const store = (next: AppConfig | null) => {
-    if (next) void updateConfig(next, { silent: true }).catch(() => undefined);
+    if (next) void updateConfig(next, held, { silent: true }).catch(() => undefined);
   };
 
   const onDragStart = ({ active }: DragStartEvent) => {

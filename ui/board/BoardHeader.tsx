@@ -55,11 +55,11 @@ function withProjectOrder(config: AppConfig, order: ProjectOrder): AppConfig {
 
 /** The board's order, kept in the document: manual (the document's own) or by recent use. */
 function OrderMenu() {
-  const { config, updateConfig } = useApp();
+  const { held, updateConfig } = useApp();
   const { t } = useTranslator();
-  const current: ProjectOrder = config.appearance.projectOrder === "recent" ? "recent" : "manual";
+  const current: ProjectOrder = held.config.appearance.projectOrder === "recent" ? "recent" : "manual";
   const choose = (order: ProjectOrder) => {
-    if (order !== current) void updateConfig(withProjectOrder(config, order), { silent: true }).catch(() => undefined);
+    if (order !== current) void updateConfig(withProjectOrder(held.config, order), held, { silent: true }).catch(() => undefined);
   };
   const item = (order: ProjectOrder, label: string) => ({
     key: order,
@@ -86,10 +86,10 @@ function OrderMenu() {
 
 /** The translucent band over the top of the content: title and actions, search and view switch. */
 export function BoardHeader({ selection, title, search, onSearch, viewMode, onViewMode, onOpenPalette }: BoardHeaderProps) {
-  const { config, updateConfig } = useApp();
+  const { held, updateConfig } = useApp();
   const { t } = useTranslator();
   const { openProjectEditor, openSettings, findProjectsInFolder } = useBoardActions();
-  const dark = config.appearance.colorMode === "dark";
+  const dark = held.config.appearance.colorMode === "dark";
   const toggleLabel = dark ? t("switchToLight") : t("switchToDark");
   const TitleIcon = selection === allEntry ? LayoutGrid : FolderOpen;
   return (
@@ -128,7 +128,7 @@ export function BoardHeader({ selection, title, search, onSearch, viewMode, onVi
           className={iconButton}
           aria-label={toggleLabel}
           title={toggleLabel}
-          onClick={() => void updateConfig(toggleColorMode(config), { silent: true }).catch(() => undefined)}
+          onClick={() => void updateConfig(toggleColorMode(held.config), held, { silent: true }).catch(() => undefined)}
         >
           {dark ? <Sun className="size-4" aria-hidden /> : <Moon className="size-4" aria-hidden />}
         </button>

@@ -19,7 +19,7 @@ export function CategoryNameDialog({
   onClose(): void;
   onCreated(categoryId: string): void;
 }) {
-  const { updateConfig, config } = useApp();
+  const { updateConfig, held } = useApp();
   const { t } = useTranslator();
   const [name, setName] = useState(request.name);
   const [saving, setSaving] = useState(false);
@@ -28,7 +28,7 @@ export function CategoryNameDialog({
     event.preventDefault();
     const trimmed = name.trim();
     if (trimmed === "" || saving) return;
-    let categories = config.categories;
+    let categories = held.config.categories;
     let createdId: string | null = null;
     if (request.type === "create") {
       createdId = crypto.randomUUID();
@@ -38,7 +38,7 @@ export function CategoryNameDialog({
     }
     setSaving(true);
     try {
-      await updateConfig(replaceCategories(config, categories));
+      await updateConfig(replaceCategories(held.config, categories), held);
     } catch {
       setSaving(false);
       return;
@@ -81,14 +81,15 @@ export function CategoryDeleteDialog({
   onClose(): void;
   onDeleted(categoryId: string): void;
 }) {
-  const { updateConfig, config } = useApp();
+  const { updateConfig, held } = useApp();
   const { t } = useTranslator();
   const [deleting, setDeleting] = useState(false);
   const remove = async () => {
     if (deleting) return;
     setDeleting(true);
     try {
-      await updateConfig(replaceCategories(config, config.categories.filter((category) => category.id !== categoryId)));
+      const categories = held.config.categories.filter((category) => category.id !== categoryId);
+      await updateConfig(replaceCategories(held.config, categories), held);
     } catch {
       setDeleting(false);
       return;

@@ -36,14 +36,14 @@ async function deleteWorkCategory(page: Page, deleteLabel: string) {
 }
 
 describe("desktop shell", () => {
-  it("loads the stored document through load_config and colours the window", async () => {
+  it("loads the stored document with its revision and colours the window", async () => {
     const { page, context, fake } = await harness.open({
       shell: { config: storedDocument({ appearance: { colorMode: "dark", language: "en-US" } }) },
     });
     await page.getByText("Website", { exact: true }).waitFor();
     await expect.poll(async () => (await fake()).webviewColors.at(-1)).toEqual([23, 23, 23, 255]);
     const state = await fake();
-    expect(state.calls.filter((call) => call.name === "load_config")).toEqual([{ name: "load_config", args: {} }]);
+    expect(state.calls.filter((call) => call.name.startsWith("load_config"))).toEqual([{ name: "load_config_with_revision", args: {} }]);
     expect(state.windowColors.at(-1)).toEqual([23, 23, 23, 255]);
     // The window first, then its web view, and the native command with fractions.
     const names = state.calls.map((call) => call.name);
@@ -61,13 +61,15 @@ describe("desktop shell", () => {
     await context.close();
   });
 
-  it("saves a change with save_config and confirms it with a toast", async () => {
+  it("saves a change with save_config and the revision it loaded, and confirms it with a toast", async () => {
     const { page, context, fake } = await harness.open({ shell: { config: storedDocument() } });
     await page.getByText("Website", { exact: true }).waitFor();
+    const loadedRevision = await page.evaluate(() => window.__VELTO_FAKE__!.revision());
     await deleteWorkCategory(page, "Delete");
     await page.getByText("Configuration saved").waitFor();
     const state = await fake();
-    const saved = state.calls.find((call) => call.name === "save_config")?.args as { config: Record<string, unknown> };
+    const saved = state.calls.find((call) => call.name === "save_config")?.args as { config: Record<string, unknown>; revision: string };
+    expect(saved.revision).toBe(loadedRevision);
     const [project] = saved.config.projects as Record<string, unknown>[];
     expect(project).not.toHaveProperty("categoryId");
     // Normalisation removed the null default editor before the save.
@@ -111,7 +113,7 @@ describe("desktop shell", () => {
   it("shows a load failure, keeps the defaults and holds saves back until a load succeeds", async () => {
     const parseError = "配置文件解析失败: expected value at line 1 column 7";
     const { page, context, fake } = await harness.open({
-      shell: { config: storedDocument(), failures: { load_config: parseError } },
+      shell: { config: storedDocument(), failures: { load_config_with_revision: parseError } },
     });
     await page.getByRole("alert").filter({ hasText: parseError }).waitFor();
     await expect.poll(() => toasts(page)).toEqual([{ type: "error", text: `加载配置失败: ${parseError}` }]);
@@ -125,7 +127,7 @@ describe("desktop shell", () => {
 
     // Once the file reads again, the document shows and saves go through.
     await page.evaluate(() => {
-      delete window.__VELTO_FAKE__!.failures.load_config;
+      delete window.__VELTO_FAKE__!.failures.load_config_with_revision;
       window.__VELTO_FAKE__!.emit("velto-config-updated", null);
     });
     await page.getByText("Website", { exact: true }).waitFor();
@@ -138,7 +140,7 @@ describe("desktop shell", () => {
   it("says a toast as a plain line when the toaster's code cannot load", async () => {
     const parseError = "配置文件解析失败: expected value at line 1 column 7";
     const { page, context } = await harness.open({
-      shell: { config: storedDocument(), failures: { load_config: parseError } },
+      shell: { config: storedDocument(), failures: { load_config_with_revision: parseError } },
       failingAssets: "**/assets/ToasterPanel-*.js",
     });
     const line = page.getByRole("status").filter({ hasText: `加载配置失败: ${parseError}` });

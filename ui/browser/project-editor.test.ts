@@ -33,6 +33,18 @@ async function savedProjects(session: { fake(): Promise<{ calls: { name: string;
   return (saves.at(-1)?.args as { config: { projects: Project[] } }).config.projects;
 }
 
+/** An agent's tool renames the first card in the fake file; the window hears of it when `heard`. */
+async function agentRenamesFirstCard(page: Page, title: string, heard: boolean): Promise<void> {
+  await page.evaluate(
+    ({ title, heard }) => {
+      const fake = window.__VELTO_FAKE__!;
+      (fake.config as { projects: { title: string }[] }).projects[0]!.title = title;
+      if (heard) fake.emit("velto-config-updated", null);
+    },
+    { title, heard },
+  );
+}
+
 describe("project editor", () => {
   it("creates a card from a title and a path alone", async () => {
     const session = await harness.open({ shell: { config: boardDocument() } });
@@ -204,6 +216,52 @@ describe("project editor", () => {
         { type: "success", text: "Project deleted" },
         { type: "success", text: "Configuration saved" },
       ]);
+    await context.close();
+  });
+
+  it("saves the card into the document it opened with, so an agent's changes meanwhile stay", async () => {
+    const session = await harness.open({ shell: { config: boardDocument() } });
+    const { page, context } = session;
+    const dialog = await openEdit(page, "p2");
+    const opening = await page.evaluate(() => window.__VELTO_FAKE__!.revision());
+    // One change the board has reloaded, then one it has not heard of yet.
+    await agentRenamesFirstCard(page, "Renamed by an agent", true);
+    await projectCard(page, "p1").getByText("Renamed by an agent").waitFor();
+    await agentRenamesFirstCard(page, "Renamed again", false);
+
+    await dialog.getByLabel("Project title").fill("Payments");
+    await dialog.getByRole("button", { name: "Save", exact: true }).click();
+    await editor(page).waitFor({ state: "detached" });
+    const fake = await session.fake();
+    expect(fake.calls.filter((call) => call.name === "save_config").map((call) => (call.args as { revision: string }).revision)).toEqual([
+      opening,
+    ]);
+    const stored = (fake.config as { projects: Project[] }).projects;
+    expect(stored.slice(0, 2).map((project) => project.title)).toEqual(["Renamed again", "Payments"]);
+    await expect(projectCard(page, "p1").locator("h3").innerText()).resolves.toBe("Renamed again");
+    await expect(projectCard(page, "p2").locator("h3").innerText()).resolves.toBe("Payments");
+    await context.close();
+  });
+
+  it("brings back, edited, a card an agent deleted while it was open", async () => {
+    const session = await harness.open({ shell: { config: boardDocument() } });
+    const { page, context } = session;
+    const dialog = await openEdit(page, "p2");
+    await page.evaluate(() => {
+      const fake = window.__VELTO_FAKE__!;
+      const document = fake.config as { projects: { id: string }[] };
+      document.projects = document.projects.filter((project) => project.id !== "p2");
+      fake.emit("velto-config-updated", null);
+    });
+    await expect.poll(() => projectCard(page, "p2").count()).toBe(0);
+
+    await dialog.getByLabel("Project title").fill("Payments");
+    await dialog.getByRole("button", { name: "Save", exact: true }).click();
+    await editor(page).waitFor({ state: "detached" });
+    const stored = ((await session.fake()).config as { projects: Project[] }).projects;
+    expect(stored.slice(0, 3).map((project) => project.id)).toEqual(["p1", "p2", "p3"]);
+    expect(stored[1]!.title).toBe("Payments");
+    await expect(projectCard(page, "p2").locator("h3").innerText()).resolves.toBe("Payments");
     await context.close();
   });
 

@@ -35,6 +35,10 @@ async function savedDocuments(session: AppSession): Promise<AppConfig[]> {
   return ((await calls(session, "save_config")) as { config: AppConfig }[]).map((args) => args.config);
 }
 
+async function storedTitle(session: AppSession, index: number): Promise<string | undefined> {
+  return ((await session.fake()).config as AppConfig).projects[index]?.title;
+}
+
 async function rowNames(dialog: Locator, testId: string): Promise<string[]> {
   return dialog.getByTestId(testId).locator("div.font-medium").allInnerTexts();
 }
@@ -204,7 +208,7 @@ describe("settings dialog", () => {
     await context.close();
   });
 
-  it("applies silently over the held document: proposed editors, the system terminal, a derived terminal", async () => {
+  it("applies silently: proposed editors, the system terminal, a derived terminal", async () => {
     const session = await openSettings({ shell: { config: customTerminalDocument() } });
     const { page, context, dialog } = session;
     // Opening the custom colour turns the blue preset into its hex, picked or not.
@@ -238,8 +242,40 @@ describe("settings dialog", () => {
       terminal: { kind: "custom", command: "/usr/bin/kitty" },
       appearance: { themeColor: "#1288e8" },
     });
-    expect(saved!.projects[0]!.title).toBe("Renamed by an agent");
+    expect(await storedTitle(session, 0)).toBe("Renamed by an agent");
     await expect(settings(page).isVisible()).resolves.toBe(true);
+    await context.close();
+  });
+
+  it("keeps an agent's changes made while it was open: its copy goes with the revision it opened with", async () => {
+    const session = await openSettings({ shell: { config: boardDocument() } });
+    const { page, context, dialog } = session;
+    const opening = await page.evaluate(() => window.__VELTO_FAKE__!.revision());
+    // One change the board has reloaded, then one it has not heard of yet.
+    await page.evaluate(() => {
+      const fake = window.__VELTO_FAKE__!;
+      (fake.config as { projects: { title: string }[] }).projects[0]!.title = "Renamed by an agent";
+      fake.emit("velto-config-updated", null);
+    });
+    await page.getByText("Renamed by an agent").waitFor();
+    await page.evaluate(() => {
+      const projects = (window.__VELTO_FAKE__!.config as { projects: { id: string; title: string }[] }).projects;
+      projects[0]!.title = "Renamed again";
+      projects.push({ ...projects[0]!, id: "agent-made", title: "Made by an agent" });
+    });
+
+    await dialog.getByRole("button", { name: "Choose Violet background" }).click();
+    await dialog.getByRole("button", { name: "Save", exact: true }).click();
+    await settings(page).waitFor({ state: "detached" });
+    const saves = (await calls(session, "save_config")) as { revision: string }[];
+    expect(saves.map((save) => save.revision)).toEqual([opening]);
+    expect(await storedTitle(session, 0)).toBe("Renamed again");
+    expect(await storedTitle(session, 12)).toBe("Made by an agent");
+    expect(((await session.fake()).config as AppConfig).appearance.themeColor).toBe("violet");
+    // The board shows the document as written, without waiting for the agent's event.
+    await page.getByText("Renamed again").waitFor();
+    await expect.poll(() => boardTitle(page)).toBe("All Projects (13)");
+    await expect(session.rootProperty("--app-accent")).resolves.toBe("#8257f4");
     await context.close();
   });
 
@@ -327,7 +363,7 @@ describe("settings dialog", () => {
     await dialog.getByRole("button", { name: button }).click();
     await expect.poll(() => toasts(page)).toEqual([{ type: "error", text: expect.stringMatching(message) }]);
     await expect(settings(page).isVisible()).resolves.toBe(true);
-    if ("shell" in options) expect(await calls(session, "load_config")).toHaveLength(1);
+    if ("shell" in options) expect(await calls(session, "load_config_with_revision")).toHaveLength(1);
     await context.close();
   });
 
@@ -372,7 +408,7 @@ describe("settings dialog", () => {
     ]);
     expect(await calls(session, "import_config")).toEqual([{ sourcePath: "/home/ada/backup.json" }]);
     const names = fake.calls.map((call) => call.name);
-    expect(names.lastIndexOf("load_config")).toBeGreaterThan(names.indexOf("import_config"));
+    expect(names.lastIndexOf("load_config_with_revision")).toBeGreaterThan(names.indexOf("import_config"));
     expect(await calls(session, "save_config")).toEqual([]);
     await expect(session.rootProperty("--app-accent")).resolves.toBe("#1288e8");
     await context.close();

@@ -136,7 +136,7 @@ describe("the Windows window's bridge", () => {
       "category-1",
     ]);
     const messages = await received(page);
-    expect(messages.some((message) => message.command === "load_config")).toBe(true);
+    expect(messages.some((message) => message.command === "load_config_with_revision")).toBe(true);
     expect(messages.some((message) => String(message.command).startsWith("save_config"))).toBe(true);
     // Every request has its own id, which the reply carries back.
     const ids = messages.map((message) => message.id);

@@ -42,7 +42,7 @@ export interface DiscoveryDialogProps {
 
 /** Scans folders for Git repositories and adds the chosen ones as cards in one save. */
 export default function DiscoveryDialog({ folders, scans, categoryId, onClose }: DiscoveryDialogProps) {
-  const { config, updateConfig } = useApp();
+  const { config, held, updateConfig } = useApp();
   const { t, language } = useTranslator();
   const [scan, setScan] = useState<ScanState>({ phase: "scanning", folders: 0, repositories: 0, showProgress: false });
   const [checked, setChecked] = useState<ReadonlySet<string>>(new Set());
@@ -50,12 +50,13 @@ export default function DiscoveryDialog({ folders, scans, categoryId, onClose }:
   const [saving, setSaving] = useState(false);
   const running = useRef<string | null>(null);
   const stopped = useRef(false);
-  const configRef = useRef(config);
-  configRef.current = config;
+  // The latest held document, for the scan's end and the save, which run after the render that began them.
+  const heldRef = useRef(held);
+  heldRef.current = held;
 
   useEffect(() => {
     if (scans === undefined) return;
-    const found = foundRepositories(scans, configRef.current.projects);
+    const found = foundRepositories(scans, heldRef.current.config.projects);
     setChecked(initiallyChecked(found));
     setScan({ phase: "done", found, truncated: scans.some((entry) => entry.truncated) });
   }, [scans]);
@@ -92,7 +93,7 @@ export default function DiscoveryDialog({ folders, scans, categoryId, onClose }:
           if (answer.truncated && stopped.current) break;
         }
         running.current = null;
-        const found = foundRepositories(done, configRef.current.projects);
+        const found = foundRepositories(done, heldRef.current.config.projects);
         setChecked(initiallyChecked(found));
         setScan({ phase: "done", found, truncated });
       } catch (error) {
@@ -120,15 +121,16 @@ export default function DiscoveryDialog({ folders, scans, categoryId, onClose }:
 
   const add = async () => {
     if (scan.phase !== "done" || count === 0 || saving) return;
+    const startedFrom = heldRef.current;
     const { config: next, added } = withFoundProjects(
-      configRef.current,
+      startedFrom.config,
       scan.found,
       checked,
       category === noCategory ? undefined : category,
     );
     setSaving(true);
     try {
-      await updateConfig(next, { silent: true });
+      await updateConfig(next, startedFrom, { silent: true });
     } catch {
       setSaving(false);
       return;

@@ -25,6 +25,8 @@ import {
   uncategorizedOption,
   withCategoryOption,
   withEditorOption,
+  withoutProject,
+  withSavedProject,
 } from "./projectForm";
 
 export interface ProjectEditorDialogProps {
@@ -44,17 +46,26 @@ function FormRow({ label, htmlFor, children }: { label: string; htmlFor: string;
   );
 }
 
-/** Creates a project card by hand, or changes every field of one; saves only on `save`. */
+/**
+ * Creates a project card by hand, or changes every field of one; saves only on `save`. The card
+ * is saved into the document held on opening, with its revision: the native side then writes the
+ * card and keeps whatever others changed meanwhile, and a card they deleted comes back edited.
+ */
 export default function ProjectEditorDialog({ project, onClose }: ProjectEditorDialogProps) {
-  const { config, addProject, updateProject, deleteProject } = useApp();
+  const { held, updateConfig } = useApp();
   const { language, t } = useTranslator();
   const [opened, setOpened] = useState(project);
+  const [startedFrom, setStartedFrom] = useState(held);
+  // The categories and editors offered are those of the document the card is saved into: one
+  // added since would not be there, and the card would lose its choice on saving.
+  const { config } = startedFrom;
   const [form, setForm] = useState(() => toProjectForm(project));
   const [busy, setBusy] = useState(false);
   const ids = useId();
   // Given another project while open, the dialog starts over on it.
   if (opened !== project) {
     setOpened(project);
+    setStartedFrom(held);
     setForm(toProjectForm(project));
   }
 
@@ -67,7 +78,7 @@ export default function ProjectEditorDialog({ project, onClose }: ProjectEditorD
     }
     setBusy(true);
     try {
-      await (project === null ? addProject(outcome.project) : updateProject(outcome.project));
+      await updateConfig(withSavedProject(startedFrom.config, outcome.project), startedFrom);
     } catch {
       // The state holder has said why; the working copy stays for another try.
       setBusy(false);
@@ -80,7 +91,7 @@ export default function ProjectEditorDialog({ project, onClose }: ProjectEditorD
     if (project === null || busy || !window.confirm(t("confirmDeleteProject"))) return;
     setBusy(true);
     try {
-      await deleteProject(project.id);
+      await updateConfig(withoutProject(startedFrom.config, project.id), startedFrom);
     } catch {
       setBusy(false);
       return;

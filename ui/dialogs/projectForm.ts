@@ -2,7 +2,7 @@ import { isHexColor } from "../appearance/colors";
 import type { TranslationKey } from "../i18n/tables";
 import { findIconColor } from "../board/projectIcons";
 import { createStartPreset } from "../state/defaults";
-import type { EditorPreset, LaunchPreset, Platform, Project, ProjectCategory } from "../state/types";
+import type { AppConfig, EditorPreset, LaunchPreset, Platform, Project, ProjectCategory } from "../state/types";
 
 // The project editor's working copy and the rules that turn it into the stored project. The
 // working copy is a whole `Project`: keys this version does not know ride along untouched.
@@ -72,6 +72,19 @@ export function projectToSave(form: Project): SaveOutcome {
     ? form.defaultPresetId
     : presets[0]!.id;
   return { ok: true, project: { ...form, presets, defaultPresetId } };
+}
+
+/** `config` with `project` in place of the card of its id, or at the end when it has none. */
+export function withSavedProject(config: AppConfig, project: Project): AppConfig {
+  const index = config.projects.findIndex((entry) => entry.id === project.id);
+  const projects = [...config.projects];
+  if (index < 0) projects.push(project);
+  else projects[index] = project;
+  return { ...config, projects };
+}
+
+export function withoutProject(config: AppConfig, projectId: string): AppConfig {
+  return { ...config, projects: config.projects.filter((entry) => entry.id !== projectId) };
 }
 
 // Select values: the two fixed options cannot collide with an id, whatever ids a document holds.

@@ -2,7 +2,7 @@ import type { FileDropEvent, ShellRgba, VeltoShell } from "./contract";
 
 /** How a test sets up the fake desktop shell. */
 export interface FakeShellOptions {
-  /** The stored document `load_config` answers with; the native default when missing. */
+  /** The stored document the loads answer with; the native default when missing. */
   config?: unknown;
   /** Commands that fail, each with the error text it rejects with. */
   failures?: Record<string, string>;
@@ -29,7 +29,10 @@ export interface FakeShellCall {
 
 /** What a test reads and steers after installing the fake, as `window.__VELTO_FAKE__`. */
 export interface FakeShellControl {
-  /** The document as the fake "file" holds it; `save_config` replaces it. */
+  /**
+   * The document as the fake "file" holds it. `save_config` replaces it, or with a revision merges
+   * the page's changes into it record by record, as the native store does.
+   */
   config: unknown;
   failures: Record<string, string>;
   folders: string[];
@@ -49,7 +52,8 @@ export interface FakeShellControl {
   drop(event: FileDropEvent): void;
   /**
    * The fake file's revision: its JSON text without the cards' launch stamps, so every write but
-   * a stamp changes it, as the native store's revision does.
+   * a stamp changes it, as the native store's revision does. Being the document itself, it is
+   * also where a save with a revision finds the document its change started from.
    */
   revision(): string;
 }
@@ -115,6 +119,59 @@ export function installFakeShell(options: FakeShellOptions = {}): FakeShellContr
       }),
   };
 
+  // A document's text with sorted keys and without the cards' launch stamps: equal texts are the
+  // same document to the merge, which takes the later stamp on its own.
+  const canonical = (value: unknown): string =>
+    JSON.stringify(value, function (key, inner: unknown) {
+      if (key === "lastOpenedAt" && Array.isArray((this as { presets?: unknown }).presets)) return undefined;
+      if (inner === null || typeof inner !== "object" || Array.isArray(inner)) return inner;
+      return Object.fromEntries(Object.entries(inner).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)));
+    }) ?? "";
+  const same = (left: unknown, right: unknown) => canonical(left) === canonical(right);
+
+  type Entry = { id: string; lastOpenedAt?: number };
+  const withLaterStamp = (entry: Entry, other: Entry | undefined): Entry =>
+    other?.lastOpenedAt !== undefined && (entry.lastOpenedAt === undefined || entry.lastOpenedAt < other.lastOpenedAt)
+      ? { ...entry, lastOpenedAt: other.lastOpenedAt }
+      : entry;
+  // One list of records: what the page changed or added is written, what it left alone keeps the
+  // file's version (or stays gone), what it deleted goes; records only the file has keep their
+  // place after their predecessor there.
+  const mergeRecords = (base: Entry[], page: Entry[], file: Entry[]): Entry[] => {
+    const baseById = new Map(base.map((entry) => [entry.id, entry]));
+    const fileById = new Map(file.map((entry) => [entry.id, entry]));
+    const pageIds = new Set(page.map((entry) => entry.id));
+    const merged: Entry[] = [];
+    for (const entry of page) {
+      const stored = fileById.get(entry.id);
+      const before = baseById.get(entry.id);
+      if (before === undefined || !same(entry, before)) merged.push(withLaterStamp(entry, stored));
+      else if (stored !== undefined) merged.push(withLaterStamp(stored, entry));
+    }
+    let next = 0;
+    for (const entry of file) {
+      const placed = merged.findIndex((candidate) => candidate.id === entry.id);
+      if (placed >= 0) next = placed + 1;
+      else if (!baseById.has(entry.id) && !pageIds.has(entry.id)) merged.splice(next++, 0, entry);
+    }
+    return merged;
+  };
+  const recordLists = ["projects", "categories", "editors", "terminals"];
+  // Every other key is one setting: the page's where it changed it, else the file's.
+  const mergeDocuments = (base: Record<string, unknown>, page: Record<string, unknown>, file: Record<string, unknown>) => {
+    const merged: Record<string, unknown> = {};
+    for (const key of new Set([...Object.keys(page), ...Object.keys(file)])) {
+      const [before, mine, theirs] = [base[key], page[key], file[key]];
+      if (recordLists.includes(key) && Array.isArray(mine) && Array.isArray(theirs)) {
+        merged[key] = mergeRecords(Array.isArray(before) ? before : [], mine, theirs);
+      } else {
+        const value = same(mine, before) ? theirs : mine;
+        if (value !== undefined) merged[key] = value;
+      }
+    }
+    return merged;
+  };
+
   // Answers on a later task, as the real bridge does, so no caller can rely on a synchronous reply.
   const answer = <T>(name: string, args: unknown, result: () => T): Promise<T> => {
     control.calls.push({ name, args: copy(args) });
@@ -137,9 +194,16 @@ export function installFakeShell(options: FakeShellOptions = {}): FakeShellContr
 
   const commands: Record<string, (args: Record<string, unknown>) => unknown> = {
     load_config: () => copy(control.config),
+    load_config_with_revision: () => ({ config: copy(control.config), revision: control.revision() }),
+    // Without a revision the whole document, as scripts save it; with one, merged as the page's.
     save_config: (args) => {
-      control.config = copy(args.config);
-      return null;
+      if (args.revision === undefined) {
+        control.config = copy(args.config);
+        return null;
+      }
+      const base = JSON.parse(String(args.revision)) as Record<string, unknown>;
+      control.config = mergeDocuments(base, copy(args.config) as Record<string, unknown>, control.config as Record<string, unknown>);
+      return { config: copy(control.config), revision: control.revision() };
     },
     // As the native store: launch stamps are no change, and the file's newer stamps stay.
     save_config_if_unchanged: (args) => {

@@ -7,14 +7,13 @@ import { normalizeLanguage } from "../appearance/normalize";
 import { AppContext, LanguageContext, type AppState, type UpdateOptions } from "./appContext";
 import { agentLaunchedEvent, agentLaunchText, agentLaunchToastMilliseconds, readAgentLaunch } from "./agentLaunch";
 import { agentChangeEvent, createAgentUndo } from "./agentUndo";
-import { loadConfig, saveConfig, saveConfigIfUnchanged } from "./commands";
+import { saveConfigIfUnchanged } from "./commands";
 import { defaultConfig } from "./defaults";
+import { createDocumentHolder, type HeldDocument } from "./documentHolder";
 import { errorText } from "./errors";
 import { configUpdatedEvent, type FirstLoad } from "./firstLoad";
 import { normalizeConfig } from "./normalize";
 import { detectPlatform, detectWindowsVersion } from "./platform";
-import { withNewerStamps, withProjectStamp } from "./projectStamps";
-import { shareUnchanged } from "./shareUnchanged";
 import type { AppConfig, Project, WindowsVersion } from "./types";
 
 /** Why a save is refused while no load has succeeded. */
@@ -29,21 +28,26 @@ export interface AppProviderProps {
 }
 
 export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProviderProps) {
-  const [config, setConfig] = useState<AppConfig>(() => normalizeConfig(firstLoad.ok ? firstLoad.config : defaultConfig()));
+  const [held, setHeld] = useState<HeldDocument>(() =>
+    firstLoad.ok
+      ? { config: normalizeConfig(firstLoad.config), revision: firstLoad.revision }
+      : { config: normalizeConfig(defaultConfig()), revision: null },
+  );
+  // Async operations work on the document as it is when they run, not as it was when they began.
+  const [holder] = useState(() => createDocumentHolder(held, setHeld));
+  const config = held.config;
   const [loadError, setLoadError] = useState<string | null>(() => (firstLoad.ok ? null : errorText(firstLoad.error)));
   const [loadCount, setLoadCount] = useState(() => (firstLoad.ok ? 1 : 0));
   const [windowsVersion, setWindowsVersion] = useState<WindowsVersion>("windows-11");
 
-  // Async operations read the document as it is when they run, not as it was when they began.
-  const configRef = useRef(config);
   // Saves wait for a successful load: writing the document on screen over a file that failed to
   // load would replace the user's stored cards with the defaults.
   const loadedRef = useRef(firstLoad.ok);
   const firstFailureShown = useRef(false);
 
   const heldText = useCallback(
-    (key: TranslationKey, params?: TranslationParams) => translate(configRef.current.appearance.language, key, params),
-    [],
+    (key: TranslationKey, params?: TranslationParams) => translate(holder.current().config.appearance.language, key, params),
+    [holder],
   );
 
   const notify = useCallback(
@@ -55,89 +59,58 @@ export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProvid
     [heldText],
   );
 
-  // What did not change keeps its identity, so memoised cards skip projects a new document left
-  // alone; a document equal to the held one changes nothing at all.
-  const publish = useCallback((next: AppConfig) => {
-    const shared = shareUnchanged(configRef.current, next);
-    configRef.current = shared;
-    setConfig(shared);
-  }, []);
-
-  const agentUndo = useMemo(
-    () =>
-      createAgentUndo({
-        held: () => (loadedRef.current ? configRef.current : null),
-        saveIfUnchanged: saveConfigIfUnchanged,
-        restore: publish,
-        text: heldText,
-      }),
-    [publish, heldText],
-  );
-
   const refresh = useCallback(async () => {
     try {
-      const loaded = normalizeConfig(await loadConfig());
+      await holder.load();
       loadedRef.current = true;
       setLoadError(null);
       setLoadCount((count) => count + 1);
-      publish(loaded);
     } catch (error) {
       loadedRef.current = false;
       setLoadError(errorText(error));
       notify("error", "loadConfigFailed", { error: errorText(error) });
     }
-  }, [notify, publish]);
+  }, [holder, notify]);
+
+  const agentUndo = useMemo(
+    () =>
+      createAgentUndo({
+        held: () => (loadedRef.current ? holder.current().config : null),
+        saveIfUnchanged: saveConfigIfUnchanged,
+        // The undo's save answers no revision: reading the file back brings the document it
+        // wrote together with its revision, which the next save merges against.
+        restore: () => refresh(),
+        text: heldText,
+      }),
+    [holder, refresh, heldText],
+  );
 
   const updateConfig = useCallback(
-    async (next: AppConfig, options: UpdateOptions = {}) => {
+    async (next: AppConfig, startedFrom: HeldDocument, options: UpdateOptions = {}) => {
       try {
         if (!loadedRef.current) throw new Error(savesHeldMessage);
-        // A dialog may save a copy made before a launch stamped its card: the stamp stays.
-        const normalized = withNewerStamps(normalizeConfig(next), configRef.current);
-        await saveConfig(normalized);
-        publish(normalized);
+        await holder.save(next, startedFrom);
         if (!options.silent) notify("success", "configSaved");
       } catch (error) {
         notify("error", "saveFailed", { error: errorText(error) });
         throw error;
       }
     },
-    [notify, publish],
+    [holder, notify],
   );
 
   const addProject = useCallback(
     (project: Project) => {
-      const current = configRef.current;
-      return updateConfig({ ...current, projects: [...current.projects, project] });
+      const current = holder.current();
+      return updateConfig({ ...current.config, projects: [...current.config.projects, project] }, current);
     },
-    [updateConfig],
-  );
-
-  const updateProject = useCallback(
-    (project: Project) => {
-      const current = configRef.current;
-      const projects = current.projects.map((entry) => (entry.id === project.id ? project : entry));
-      return updateConfig({ ...current, projects });
-    },
-    [updateConfig],
-  );
-
-  const deleteProject = useCallback(
-    (projectId: string) => {
-      const current = configRef.current;
-      return updateConfig({ ...current, projects: current.projects.filter((entry) => entry.id !== projectId) });
-    },
-    [updateConfig],
+    [holder, updateConfig],
   );
 
   // The file has the stamp already; holding it too keeps it through the page's next save.
   const applyProjectStamp = useCallback(
-    (projectId: string, lastOpenedAt: number) => {
-      const stamped = withProjectStamp(configRef.current, projectId, lastOpenedAt);
-      if (stamped === configRef.current) return;
-      publish(stamped);
-    },
-    [publish],
+    (projectId: string, lastOpenedAt: number) => holder.stamp(projectId, lastOpenedAt),
+    [holder],
   );
 
   useEffect(() => {
@@ -186,17 +159,16 @@ export function AppProvider({ firstLoad, takeMissedUpdate, children }: AppProvid
   const state = useMemo<AppState>(
     () => ({
       config,
+      held,
       loadError,
       loadCount,
       windowsVersion,
       updateConfig,
       addProject,
-      updateProject,
-      deleteProject,
       applyProjectStamp,
       refresh,
     }),
-    [config, loadError, loadCount, windowsVersion, updateConfig, addProject, updateProject, deleteProject, applyProjectStamp, refresh],
+    [config, held, loadError, loadCount, windowsVersion, updateConfig, addProject, applyProjectStamp, refresh],
   );
 
   return (

@@ -79,7 +79,7 @@ describe("createAgentUndo", () => {
     host = {
       held: () => (loaded ? held : null),
       saveIfUnchanged: vi.fn(async () => true),
-      restore: vi.fn((config: AppConfig) => {
+      restore: vi.fn(async (config: AppConfig) => {
         held = config;
       }),
       text: (key, params) => translate(held.appearance.language, key, params),
@@ -200,7 +200,7 @@ describe("createAgentUndo after a card was launched", () => {
     const undo = createAgentUndo({
       held: () => held,
       saveIfUnchanged,
-      restore: (config) => {
+      restore: async (config) => {
         held = config;
       },
       text: (key, params) => translate("en-US", key, params),

@@ -47,8 +47,8 @@ export interface AgentUndoHost {
    * change there, and the save keeps the file's stamps that are newer than the document's.
    */
   saveIfUnchanged(config: AppConfig, revision: string): Promise<boolean>;
-  /** Makes a saved document the held one. */
-  restore(config: AppConfig): void;
+  /** Makes a saved document the held one; never rejects. */
+  restore(config: AppConfig): Promise<void>;
   /** A text in the language of the document held at the moment. */
   text(key: TranslationKey, params?: TranslationParams): string;
 }
@@ -72,7 +72,7 @@ export function createAgentUndo(host: AgentUndoHost): AgentUndo {
       const base = normalizeConfig(run.undoPoint);
       const restored = held === null ? base : withNewerStamps(base, held);
       if (await host.saveIfUnchanged(restored, run.revision)) {
-        host.restore(restored);
+        await host.restore(restored);
         toast.success(host.text("configSaved"));
       } else {
         toast.error(host.text("undoStale"));

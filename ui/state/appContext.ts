@@ -1,5 +1,6 @@
 import { createContext, useContext } from "react";
 import type { Language } from "../appearance/normalize";
+import type { HeldDocument } from "./documentHolder";
 import type { AppConfig, Project, WindowsVersion } from "./types";
 
 export interface UpdateOptions {
@@ -10,6 +11,8 @@ export interface UpdateOptions {
 export interface AppState {
   /** The held document, always normalised. */
   config: AppConfig;
+  /** The held document with its revision: what a change built from `config` started from. */
+  held: HeldDocument;
   /**
    * The text of the last load's failure, or null once a load has succeeded. While set, saves are
    * held back so that the unreadable file is not replaced by the document on screen.
@@ -22,10 +25,13 @@ export interface AppState {
    */
   loadCount: number;
   windowsVersion: WindowsVersion;
-  updateConfig(config: AppConfig, options?: UpdateOptions): Promise<void>;
+  /**
+   * Saves `config`, built from `startedFrom` (this or an earlier `held`), and shows the document
+   * as the save wrote it. A screen that drafts on a copy passes the `held` it made the copy from.
+   */
+  updateConfig(config: AppConfig, startedFrom: HeldDocument, options?: UpdateOptions): Promise<void>;
+  /** Adds a card to the document held when the call runs. */
   addProject(project: Project): Promise<void>;
-  updateProject(project: Project): Promise<void>;
-  deleteProject(projectId: string): Promise<void>;
   /** Holds a stamp the native side wrote (`lastOpenedAt`), without saving the document. */
   applyProjectStamp(projectId: string, lastOpenedAt: number): void;
   /** Reloads the stored document; never rejects, failures become a toast. */

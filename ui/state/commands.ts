@@ -17,17 +17,31 @@ function desktopOnly(message: string): Promise<never> {
   return Promise.reject(new Error(message));
 }
 
-export async function loadConfig(): Promise<AppConfig> {
-  if (!isDesktopApp()) return readWebConfig();
-  return invoke<AppConfig>("load_config");
+/**
+ * The stored document and the revision it has in the file: what a save names as the document its
+ * change started from. Outside the desktop shell there is no revision.
+ */
+export interface StoredDocument {
+  config: AppConfig;
+  revision: string | null;
 }
 
-export async function saveConfig(config: AppConfig): Promise<void> {
+export async function loadConfig(): Promise<StoredDocument> {
+  if (!isDesktopApp()) return { config: readWebConfig(), revision: null };
+  return invoke<StoredDocument>("load_config_with_revision");
+}
+
+/**
+ * Saves the page's document and answers the document as written. Inside the desktop shell the
+ * native side merges it into the file against `revision` (the revision of the document the change
+ * was built from, never null there once a load has succeeded), so what others saved since stays.
+ */
+export async function saveConfig(config: AppConfig, revision: string | null): Promise<StoredDocument> {
   if (!isDesktopApp()) {
     writeWebConfig(config);
-    return;
+    return { config, revision: null };
   }
-  await invoke("save_config", { config });
+  return invoke<StoredDocument>("save_config", { config, revision });
 }
 
 /**

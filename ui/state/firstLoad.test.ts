@@ -20,7 +20,7 @@ describe("first load inside the desktop shell", () => {
   });
 
   it("answers a failure with the command's error text instead of rejecting", async () => {
-    fake.failures["load_config"] = "配置文件解析失败: expected value at line 1 column 2";
+    fake.failures["load_config_with_revision"] = "配置文件解析失败: expected value at line 1 column 2";
     expect(await startFirstLoad().answer).toEqual({ ok: false, error: "配置文件解析失败: expected value at line 1 column 2" });
   });
 

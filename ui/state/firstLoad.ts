@@ -1,11 +1,10 @@
 import { isDesktopApp, listen } from "../shell";
-import { loadConfig } from "./commands";
-import type { AppConfig } from "./types";
+import { loadConfig, type StoredDocument } from "./commands";
 
 export const configUpdatedEvent = "velto-config-updated";
 
-/** How the first load of the stored document ended. */
-export type FirstLoad = { ok: true; config: AppConfig } | { ok: false; error: unknown };
+/** How the first load of the stored document ended; with the revision, so the first save merges. */
+export type FirstLoad = ({ ok: true } & StoredDocument) | { ok: false; error: unknown };
 
 /**
  * A first load that starts as soon as the page's script runs, so React can start with the
@@ -24,7 +23,7 @@ export function startFirstLoad(): StartedLoad {
   let missed = false;
   const stopWatching = isDesktopApp() ? listen(configUpdatedEvent, () => (missed = true)) : () => undefined;
   const answer = loadConfig().then(
-    (config): FirstLoad => ({ ok: true, config }),
+    (stored): FirstLoad => ({ ok: true, ...stored }),
     (error: unknown): FirstLoad => ({ ok: false, error }),
   );
   return {

@@ -37,9 +37,12 @@ const tabContent = "mx-auto w-full max-w-[38rem] px-1 pb-2";
  * reaches the held document until `applyChanges` or `save`, and any other way out discards it.
  */
 export default function SettingsDialog({ onClose }: SettingsDialogProps) {
-  const { config, updateConfig } = useApp();
+  const { config, held, updateConfig } = useApp();
   const [platform] = useState(detectPlatform);
-  const [copy, setCopy] = useState<SettingsCopy>(() => initialSettingsCopy(config, platform));
+  // The copy and every save of it belong to the document held on opening, revision included: the
+  // native side merges the copy's changes against that document, keeping what others saved since.
+  const [opening] = useState(held);
+  const [copy, setCopy] = useState<SettingsCopy>(() => initialSettingsCopy(opening.config, platform));
   const [busy, setBusy] = useState(false);
   const { version, families, status } = useOpeningLoads();
   // The dialog speaks the copy's language, so a new language shows here before it is applied.
@@ -50,8 +53,7 @@ export default function SettingsDialog({ onClose }: SettingsDialogProps) {
     if (busy) return;
     setBusy(true);
     try {
-      // Laid over the document as it is now: an agent's change since the opening is kept.
-      await updateConfig(appliedDocument(config, copy, platform), { silent: true });
+      await updateConfig(appliedDocument(opening.config, copy, platform), opening, { silent: true });
     } catch (error) {
       // The state holder has shown why; the copy stays for another try.
       console.error("Failed to apply settings", error);

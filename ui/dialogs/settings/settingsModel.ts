@@ -142,8 +142,8 @@ export function formatByteSize(bytes: number): string {
 }
 
 /**
- * The held document with the dialog's lists and appearance laid over it. Taking `config` as it
- * is now, not as it was on opening, keeps projects an agent added meanwhile.
+ * The document the dialog opened with, its lists and appearance replaced by the dialog's copy.
+ * Saved with that document's revision, it changes only what the copy changed.
  */
 export function appliedDocument(config: AppConfig, copy: SettingsCopy, platform: Platform): AppConfig {
   const terminal =
