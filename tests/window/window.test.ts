@@ -638,6 +638,24 @@ describe("the settings dialog, used in the window", () => {
     assert.equal((await driver.findElements(dialog)).length, 1);
   });
 
+  // The dialog holds a copy of the document it opened with; an agent's change made meanwhile is
+  // merged with it on the native side, not overwritten.
+  test("Apply Changes keeps a card an agent added while the dialog was open", async () => {
+    await openSettings();
+    await press(tab("General"));
+    const red = inDialog("//button[@aria-label='Choose Red background']");
+    await press(red);
+    await driver.wait(async () => (await driver.findElement(red).getAttribute("aria-pressed")) === "true", 10_000);
+    await callAgentTool("create_project", { path: path.join(lab.root, "added while settings were open"), title: "Agent Card" });
+    await waitFor("the page to hold the agent's card", async () => ((await pageText(driver)).includes("Agent Card") ? true : undefined));
+    await press(button("Apply Changes"));
+    await waitFor("the theme to be stored", async () => ((await storedDocument()).appearance.themeColor === "red" ? true : undefined));
+    assert.deepEqual(
+      (await storedDocument()).projects.map((project) => project.title),
+      ["Backed Up Project", "Agent Card"],
+    );
+  });
+
   test("Import Config of a file that is no document says why and keeps the dialog and the stored file", async () => {
     await writeFile(stubs.dialogAnswer, '{"projects": [1,]}');
     const stored = await readFile(lab.configFile, "utf8");
