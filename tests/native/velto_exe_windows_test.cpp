@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "http_client.hpp"
 #include "launch/windows_command_line.hpp"
 #include "program_run.hpp"
@@ -264,11 +266,12 @@ TEST(VeltoExe, ConfigurationLivesInTheRoamingAppDataFolder) {
                    nlohmann::json{{"config", nlohmann::json::parse(document)}}.dump()});
     EXPECT_EQ(saved.exit_code, 0) << saved.err;
   }
-  // Replaced in place: no temporary file left beside it.
+  // Replaced in place: no temporary file left beside it, only the lock every writer takes.
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder))
     names.push_back(path_to_utf8(entry.path().filename()));
-  EXPECT_EQ(names, std::vector<std::string>{"velto.json"});
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"velto.json", "velto.json.lock"}));
   EXPECT_NE(testing::read_bytes(folder / "velto.json").find("C:\\\\work\\\\项目"),
             std::string::npos);
 
