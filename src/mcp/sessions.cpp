@@ -4,26 +4,58 @@
 #include <random>
 
 namespace velto::mcp {
-namespace {
-
-// Enough for a client that lost its stream for a moment; older events are gone.
-constexpr std::size_t kRecentEvents = 256;
-
-}  // namespace
 
 bool AgentSession::has_open_stream() const {
-  return std::any_of(streams.begin(), streams.end(),
-                     [](const std::weak_ptr<EventSink>& stream) { return !stream.expired(); });
+  return open_streams() > 0;
 }
 
-void AgentSession::post(std::string_view message) {
-  std::string event = event_text(++last_event, message);
-  recent.emplace_back(last_event, event);
-  if (recent.size() > kRecentEvents) recent.pop_front();
-  std::erase_if(streams, [](const std::weak_ptr<EventSink>& stream) { return stream.expired(); });
-  if (!streams.empty()) {
-    if (auto stream = streams.front().lock()) stream->send(std::move(event));
+std::size_t AgentSession::open_streams() const {
+  return static_cast<std::size_t>(
+      std::count_if(streams.begin(), streams.end(), [](const std::weak_ptr<EventSink>& stream) {
+        const auto open = stream.lock();
+        return open && !open->closed();
+      }));
+}
+
+void AgentSession::post(const std::vector<std::string>& messages, const EventLimits& limits) {
+  std::vector<std::string> events;
+  events.reserve(messages.size());
+  for (const std::string& message : messages) {
+    std::string event = event_text(++last_event, message);
+    recent_bytes += event.size();
+    recent.emplace_back(last_event, event);
+    events.push_back(std::move(event));
   }
+  while (recent_bytes > limits.replay_bytes && !recent.empty()) {
+    recent_bytes -= recent.front().second.size();
+    recent.pop_front();
+  }
+  deliver(std::move(events), limits);
+}
+
+void AgentSession::deliver(std::vector<std::string> events, const EventLimits& limits) {
+  std::vector<std::string> held;
+  std::shared_ptr<EventSink> target;
+  for (auto entry = streams.begin(); entry != streams.end();) {
+    const std::shared_ptr<EventSink> stream = entry->lock();
+    if (!stream || stream->closed()) {
+      entry = streams.erase(entry);
+      continue;
+    }
+    if (stream->backlog() > limits.backlog_bytes) {
+      for (std::string& event : stream->abandon())
+        held.push_back(std::move(event));
+      entry = streams.erase(entry);
+      continue;
+    }
+    if (!target || stream->backlog() <= target->backlog()) target = stream;
+    ++entry;
+  }
+  if (!target) return;
+  for (std::string& event : held)
+    target->send(std::move(event));
+  for (std::string& event : events)
+    target->send(std::move(event));
 }
 
 std::vector<std::string> AgentSession::events_after(std::uint64_t last_seen) const {
@@ -32,6 +64,18 @@ std::vector<std::string> AgentSession::events_after(std::uint64_t last_seen) con
     if (id > last_seen) events.push_back(event);
   }
   return events;
+}
+
+std::string new_session_id() {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::random_device source;
+  std::string id;
+  for (int word = 0; word < 4; ++word) {
+    std::uint32_t bits = source();
+    for (int digit = 0; digit < 8; ++digit, bits >>= 4)
+      id.push_back(kHex[bits & 15]);
+  }
+  return id;
 }
 
 void SessionTable::make_room() {
@@ -47,29 +91,23 @@ void SessionTable::make_room() {
   }
 }
 
-std::string SessionTable::create(Clock::time_point now) {
-  static constexpr char kHex[] = "0123456789abcdef";
+std::string SessionTable::create(Clock::time_point now, std::string id) {
   make_room();
-  std::random_device source;
-  std::string id;
-  for (;;) {
-    id.clear();
-    for (int word = 0; word < 4; ++word) {
-      std::uint32_t bits = source();
-      for (int digit = 0; digit < 8; ++digit, bits >>= 4)
-        id.push_back(kHex[bits & 15]);
-    }
-    if (!sessions_.contains(id)) break;
-  }
+  while (sessions_.contains(id))
+    id = new_session_id();
   sessions_[id].last_active = now;
   return id;
 }
 
 AgentSession* SessionTable::use(std::string_view id, Clock::time_point now) {
+  AgentSession* session = find(id);
+  if (session != nullptr) session->last_active = now;
+  return session;
+}
+
+AgentSession* SessionTable::find(std::string_view id) {
   const auto found = sessions_.find(id);
-  if (found == sessions_.end()) return nullptr;
-  found->second.last_active = now;
-  return &found->second;
+  return found == sessions_.end() ? nullptr : &found->second;
 }
 
 bool SessionTable::end(std::string_view id) {
@@ -92,9 +130,13 @@ void SessionTable::expire(Clock::time_point now, Clock::duration idle) {
 
 void SessionTable::deliver(const ResourceChange& change) {
   for (auto& [id, session] : sessions_) {
-    for (const std::string& message : notifications_for(session.interest, change))
-      session.post(message);
+    const std::vector<std::string> messages = notifications_for(session.interest, change);
+    if (!messages.empty()) session.post(messages, limits_);
   }
+}
+
+void SessionTable::hand_over(std::string_view id, std::vector<std::string> events) {
+  if (AgentSession* session = find(id)) session->deliver(std::move(events), limits_);
 }
 
 std::string event_text(std::uint64_t id, std::string_view data) {
