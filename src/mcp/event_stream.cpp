@@ -1,5 +1,8 @@
 #include "mcp/event_stream.hpp"
 
+#include <algorithm>
+#include <utility>
+
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/chunk_encode.hpp>
 #include <boost/beast/http/write.hpp>
@@ -16,6 +19,7 @@ namespace {
 
 constexpr std::string_view kKeepAlive = ": keep-alive\n\n";
 constexpr int kSendBuffer = 32 * 1024;
+constexpr std::size_t kLargestWrite = 64 * 1024;
 // How long a client may take to close its end once the stream has ended.
 constexpr auto kLeaveTaking = std::chrono::seconds(1);
 
@@ -43,10 +47,11 @@ EventStream::EventStream(beast::tcp_stream connection, std::string session_id, S
 }
 
 void EventStream::start(unsigned version, std::vector<std::string> replay) {
-  for (std::string& event : replay) {
-    backlog_ += event.size();
+  // The replay is not counted in the backlog: a client that resumes would otherwise look behind
+  // from the start, and be closed again before it could catch up.
+  replay_left_ = replay.size();
+  for (std::string& event : replay)
     outgoing_.push_back(std::move(event));
-  }
   head_.emplace(http::status::ok, version);
   head_->set(http::field::content_type, "text/event-stream");
   for (const auto& [name, value] : cors_headers())
@@ -71,7 +76,7 @@ void EventStream::start(unsigned version, std::vector<std::string> replay) {
 
 void EventStream::send(std::string event) {
   if (closed_ || ending_) return;
-  backlog_ += event.size();
+  unwritten_ += event.size();
   outgoing_.push_back(std::move(event));
   if (head_written_) write_next();
 }
@@ -97,17 +102,33 @@ void EventStream::write_next() {
     if (ending_) write_last_chunk();
     return;
   }
+  // What waits goes out in one chunk: a burst of events takes a write, not one for each.
+  std::vector<asio::const_buffer> events;
+  std::size_t bytes = 0;
+  for (const std::string& event : outgoing_) {
+    if (!events.empty() && bytes + event.size() > kLargestWrite) break;
+    if (events.size() >= replay_left_) in_flight_bytes_ += event.size();
+    events.push_back(asio::buffer(event));
+    bytes += event.size();
+  }
+  in_flight_ = events.size();
   writing_ = true;
-  event_in_flight_ = true;
   guard_write();
-  asio::async_write(connection_, http::make_chunk(asio::buffer(outgoing_.front())),
+  asio::async_write(connection_, http::make_chunk(events),
                     [self = shared_from_this()](beast::error_code error, std::size_t) {
-                      self->event_in_flight_ = false;
+                      const std::size_t written = std::exchange(self->in_flight_, 0);
+                      self->in_flight_bytes_ = 0;
                       self->written(error);
                       if (self->closed_) return;
-                      // After end() the backlog no longer counts the event written.
-                      if (!self->ending_) self->backlog_ -= self->outgoing_.front().size();
-                      self->outgoing_.pop_front();
+                      for (std::size_t i = 0; i < written; ++i) {
+                        if (self->replay_left_ > 0) {
+                          --self->replay_left_;
+                        } else if (!self->ending_) {
+                          // After end() the backlog counts nothing.
+                          self->unwritten_ -= self->outgoing_.front().size();
+                        }
+                        self->outgoing_.pop_front();
+                      }
                       self->write_next();
                     });
 }
@@ -171,10 +192,11 @@ void EventStream::keep_alive() {
 
 std::vector<std::string> EventStream::take_unwritten() {
   std::vector<std::string> unwritten;
-  for (std::size_t i = 0; i < outgoing_.size(); ++i) {
+  // The replay stays with the session, which the client may resume from again.
+  for (std::size_t i = replay_left_; i < outgoing_.size(); ++i) {
     if (is_comment(outgoing_[i])) continue;
-    // The event being written stays where the write reads it until the write is over.
-    if (i == 0 && event_in_flight_) {
+    // Events being written stay where the write reads them until the write is over.
+    if (i < in_flight_) {
       unwritten.push_back(outgoing_[i]);
     } else {
       unwritten.push_back(std::move(outgoing_[i]));
@@ -185,9 +207,10 @@ std::vector<std::string> EventStream::take_unwritten() {
 }
 
 void EventStream::drop_queue() {
-  const std::size_t kept = event_in_flight_ ? 1 : 0;
-  outgoing_.erase(outgoing_.begin() + static_cast<std::ptrdiff_t>(kept), outgoing_.end());
-  backlog_ = 0;
+  outgoing_.erase(outgoing_.begin() + static_cast<std::ptrdiff_t>(in_flight_), outgoing_.end());
+  replay_left_ = std::min(replay_left_, in_flight_);
+  unwritten_ = 0;
+  in_flight_bytes_ = 0;
 }
 
 void EventStream::close_and_hand_over() {

@@ -52,7 +52,8 @@ class EventStream final : public EventSink, public std::enable_shared_from_this<
   // Writes the headers for HTTP `version`, then `replay` and whatever is sent meanwhile.
   void start(unsigned version, std::vector<std::string> replay);
 
-  std::size_t backlog() const override { return backlog_; }
+  std::size_t unwritten() const override { return unwritten_; }
+  std::size_t waiting() const override { return unwritten_ - in_flight_bytes_; }
   bool closed() const override { return closed_; }
   void send(std::string event) override;
   void end() override;
@@ -65,9 +66,10 @@ class EventStream final : public EventSink, public std::enable_shared_from_this<
   void keep_alive();
   void guard_write();
   void written(const boost::beast::error_code& error);
-  // The events not written yet, without the keep-alive comments; the queue is left empty.
+  // The events sent that are not written yet, without the replay and the keep-alive comments;
+  // the queue is left empty but for what a write in progress reads.
   std::vector<std::string> take_unwritten();
-  // Empties the queue but for an event being written.
+  // Empties the queue but for the events a write in progress reads.
   void drop_queue();
   // Closes the connection and hands what it had not written to the session's other streams.
   void close_and_hand_over();
@@ -80,8 +82,12 @@ class EventStream final : public EventSink, public std::enable_shared_from_this<
   std::optional<boost::beast::http::response<boost::beast::http::empty_body>> head_;
   std::optional<boost::beast::http::response_serializer<boost::beast::http::empty_body>>
       serializer_;
+  // The replay first, then the events sent, each written at most once.
   std::deque<std::string> outgoing_;
-  std::size_t backlog_ = 0;
+  std::size_t replay_left_ = 0;      // how many of the first are the replay
+  std::size_t in_flight_ = 0;        // how many of the first the write in progress writes
+  std::size_t unwritten_ = 0;        // bytes of the events sent (not the replay) still unwritten
+  std::size_t in_flight_bytes_ = 0;  // of those, the bytes the write in progress writes
   boost::asio::steady_timer keep_alive_timer_;
   // Watches the write in progress, and after the last chunk the client's leave-taking.
   boost::asio::steady_timer write_timer_;
@@ -89,7 +95,6 @@ class EventStream final : public EventSink, public std::enable_shared_from_this<
   std::uint64_t writes_ = 0;
   bool head_written_ = false;
   bool writing_ = false;
-  bool event_in_flight_ = false;  // the queue's first event is being written
   bool ending_ = false;
   bool closed_ = false;
 };

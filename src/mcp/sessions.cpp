@@ -42,13 +42,13 @@ void AgentSession::deliver(std::vector<std::string> events, const EventLimits& l
       entry = streams.erase(entry);
       continue;
     }
-    if (stream->backlog() > limits.backlog_bytes) {
+    if (stream->waiting() > limits.backlog_bytes) {
       for (std::string& event : stream->abandon())
         held.push_back(std::move(event));
       entry = streams.erase(entry);
       continue;
     }
-    if (!target || stream->backlog() <= target->backlog()) target = stream;
+    if (!target || stream->unwritten() <= target->unwritten()) target = stream;
     ++entry;
   }
   if (!target) return;

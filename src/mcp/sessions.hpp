@@ -19,8 +19,11 @@ namespace velto::mcp {
 class EventSink {
  public:
   virtual ~EventSink() = default;
-  // Bytes of events handed to the stream that are not written out yet.
-  virtual std::size_t backlog() const = 0;
+  // Bytes of the events sent to the stream that are not written out yet (a replay it began with
+  // not counted), and of those the bytes no write has taken up yet: a write in progress has
+  // mostly been taken by the kernel already, and only its completion is still to be seen.
+  virtual std::size_t unwritten() const = 0;
+  virtual std::size_t waiting() const = 0;
   // Whether the stream no longer takes events (its connection is closing or closed).
   virtual bool closed() const = 0;
   // One event, already in its text form ("id: …\ndata: …\n\n").
@@ -34,8 +37,8 @@ class EventSink {
 
 // What a session keeps of its events.
 struct EventLimits {
-  // A stream that still holds more than this unwritten when further events come has a client
-  // that fell behind; it is closed.
+  // A stream that still has more than this waiting for a write when further events come has a
+  // client that fell behind; it is closed.
   std::size_t backlog_bytes = 64 * 1024;
   // The most recent events, up to this many bytes, are kept for a client that resumes.
   std::size_t replay_bytes = 128 * 1024;
@@ -60,7 +63,8 @@ struct AgentSession {
   void post(const std::vector<std::string>& messages, const EventLimits& limits);
   // Sends events on the stream that keeps up best: the one holding the least unwritten, the
   // newest of those. Streams behind by more than the limit are closed first, and what they held
-  // goes out before the new events. Without a stream that keeps up, the events wait in the replay.
+  // goes out before the new events. Without a stream that keeps up, the events wait in the
+  // replay.
   void deliver(std::vector<std::string> events, const EventLimits& limits);
   // The recent events after `last_seen` (the Last-Event-ID a client sent), oldest first.
   std::vector<std::string> events_after(std::uint64_t last_seen) const;

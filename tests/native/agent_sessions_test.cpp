@@ -18,26 +18,33 @@ namespace {
 using Clock = SessionTable::Clock;
 using std::chrono::seconds;
 
+// What a stream holds unwritten, and how much of that a write in progress has taken.
+struct Held {
+  std::size_t unwritten = 0;
+  std::size_t in_flight = 0;
+};
+
 // A stream whose unwritten bytes the test sets; what it was sent stays in it.
 class RecordingStream final : public EventSink {
  public:
-  explicit RecordingStream(std::size_t backlog = 0) : backlog_(backlog) {}
-  std::size_t backlog() const override { return backlog_; }
+  explicit RecordingStream(Held held = {}) : held_(held) {}
+  std::size_t unwritten() const override { return held_.unwritten; }
+  std::size_t waiting() const override { return held_.unwritten - held_.in_flight; }
   bool closed() const override { return closed_; }
   void send(std::string event) override { sent.push_back(std::move(event)); }
   void end() override { closed_ = true; }
   std::vector<std::string> abandon() override {
     closed_ = true;
     abandoned = true;
-    return std::exchange(unwritten, {});
+    return std::exchange(handed_back, {});
   }
 
   std::vector<std::string> sent;
-  std::vector<std::string> unwritten;  // what abandon hands back
+  std::vector<std::string> handed_back;  // what abandon gives back
   bool abandoned = false;
 
  private:
-  std::size_t backlog_;
+  Held held_;
   bool closed_ = false;
 };
 
@@ -84,28 +91,30 @@ constexpr EventLimits kLimits{.backlog_bytes = 100, .replay_bytes = 1000};
 
 struct DeliveryCase {
   const char* label;
-  std::vector<std::size_t> backlogs;  // of the streams, in the order they opened
-  std::size_t receiver;               // the index of the stream that gets the events; none: npos
-  std::vector<std::size_t> closed;    // those abandoned for falling behind
+  std::vector<Held> streams;        // in the order they opened
+  std::size_t receiver;             // the index of the stream that gets the events; none: npos
+  std::vector<std::size_t> closed;  // those abandoned for falling behind
 };
 
 TEST(AgentSessions, EventsGoToTheStreamThatKeepsUpBest) {
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   const DeliveryCase cases[] = {
-      {"one stream", {0}, 0, {}},
-      {"the newest of streams alike", {0, 0, 0}, 2, {}},
-      {"the one holding the least", {10, 0, 30}, 1, {}},
-      {"a stuck newer one is passed over", {0, 50}, 0, {}},
-      {"one beyond the limit is closed", {0, 101}, 0, {1}},
-      {"the limit itself is not beyond it", {100}, 0, {}},
-      {"every stream behind: all closed, none sent to", {101, 500}, kNone, {0, 1}},
+      {"one stream", {{0}}, 0, {}},
+      {"the newest of streams alike", {{0}, {0}, {0}}, 2, {}},
+      {"the one holding the least", {{10}, {0}, {30}}, 1, {}},
+      {"a stuck newer one is passed over", {{0}, {50}}, 0, {}},
+      {"one beyond the limit is closed", {{0}, {101}}, 0, {1}},
+      {"the limit itself is not beyond it", {{100}}, 0, {}},
+      {"a write in progress is not counted as behind", {{0}, {150, 100}}, 0, {}},
+      {"but counts in the choice", {{150, 100}, {90}}, 1, {}},
+      {"every stream behind: all closed, none sent to", {{101}, {500, 300}}, kNone, {0, 1}},
       {"no stream", {}, kNone, {}},
   };
   for (const DeliveryCase& c : cases) {
     AgentSession session;
     std::vector<std::shared_ptr<RecordingStream>> streams;
-    for (const std::size_t backlog : c.backlogs) {
-      streams.push_back(std::make_shared<RecordingStream>(backlog));
+    for (const Held& held : c.streams) {
+      streams.push_back(std::make_shared<RecordingStream>(held));
       session.streams.push_back(streams.back());
     }
     session.post({"first", "second"}, kLimits);
@@ -126,9 +135,9 @@ TEST(AgentSessions, EventsGoToTheStreamThatKeepsUpBest) {
 
 TEST(AgentSessions, WhatAStuckStreamHeldGoesOutFirstOnOneThatReads) {
   AgentSession session;
-  auto reading = std::make_shared<RecordingStream>(0);
-  auto stuck = std::make_shared<RecordingStream>(kLimits.backlog_bytes + 1);
-  stuck->unwritten = {event_text(1, "old")};
+  auto reading = std::make_shared<RecordingStream>();
+  auto stuck = std::make_shared<RecordingStream>(Held{kLimits.backlog_bytes + 1});
+  stuck->handed_back = {event_text(1, "old")};
   session.last_event = 1;
   session.streams = {reading, stuck};
 

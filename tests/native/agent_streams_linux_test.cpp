@@ -172,8 +172,9 @@ TEST(AgentStreams, AClientThatStopsReadingIsClosedAndMayResume) {
 // The newest stream is stuck; the events it could not write, and those after, reach the older
 // one that reads: together the two carry every event.
 TEST(AgentStreams, ASessionsEventsReachItsStreamThatReads) {
+  // The backlog limit as shipped: well above the bursts the stream that reads may get one after
+  // another before the server sees its writes done, so that only the stuck stream is behind.
   mcp::ServerLimits limits;
-  limits.stream_backlog_bytes = 1024;
   limits.stream_stall_limit = 500ms;
   RunningServer server(limits, board(0));
   Client requests(server.port());
