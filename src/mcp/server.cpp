@@ -4,8 +4,6 @@
 #include <atomic>
 #include <charconv>
 #include <csignal>
-#include <deque>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -77,10 +75,6 @@ struct McpServer::Impl final : StreamOwner {
   void hand_over(std::string_view session_id, std::vector<std::string> events) override;
   void watch_resources();
   void expire_sessions();
-  // Requests that act on what the server holds are handled one after another, in the order they
-  // arrive: a request whose turn has not come waits here.
-  void take_turn(std::function<void()> work);
-  void end_turn();
 
   Host& host;
   SharedMcpState& state;
@@ -96,12 +90,11 @@ struct McpServer::Impl final : StreamOwner {
   std::size_t connections = 0;
   std::size_t streams = 0;
   bool accepting = false;
-  bool busy = false;
-  std::deque<std::function<void()>> waiting;
   SessionTable sessions;
   asio::steady_timer expiry{io};
-  // Runs the JSON-RPC requests, which may wait for a lock file, away from the thread that
-  // answers everything else. Joined before the io context goes, as its work posts there.
+  // Handles the JSON-RPC requests and session ends one at a time, in the order they arrive, away
+  // from the thread that answers everything else: a request may wait for a lock file. Joined
+  // before the io context goes, as its work posts there.
   asio::thread_pool worker{1};
   // Declared last: it stops first, before the sessions it delivers to go away.
   std::unique_ptr<ResourceWatch> watch;
@@ -111,24 +104,35 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+HttpResponse session_not_found() {
+  return transport_error(404, kSessionNotFound, "Session not found");
+}
+
 // What the worker made of a JSON-RPC POST.
 struct PostOutcome {
   std::optional<HttpResponse> answer;  // none when handling it failed unexpectedly
-  // What the request's session follows now (its own copy, which subscriptions changed).
-  ResourceInterest interest;
   // The id of the session an initialize without one started; empty otherwise.
   std::string new_session;
 };
 
-// On the worker: the request is handled against a copy of what its session follows, so that the
-// server's thread goes on reading the session's own (to deliver changes) meanwhile.
+// On the worker. The request works on a copy of what its session follows, put back when it is
+// done, so that the server's thread is never kept from reading it for longer than that.
 PostOutcome handle_post(Host& host, const BodyResult& body,
-                        std::optional<ResourceInterest> interest) {
+                        const std::shared_ptr<SessionInterest>& following) {
   PostOutcome outcome;
   PostSession session;
-  if (interest) {
-    outcome.interest = std::move(*interest);
-    session.interest = &outcome.interest;
+  ResourceInterest interest;
+  if (following) {
+    {
+      const std::lock_guard lock(following->mutex);
+      // Ended by a request that came before, or given way while this one waited.
+      if (following->ended) {
+        outcome.answer = session_not_found();
+        return outcome;
+      }
+      interest = following->interest;
+    }
+    session.interest = &interest;
   } else {
     session.start = [&outcome] {
       outcome.new_session = new_session_id();
@@ -139,6 +143,11 @@ PostOutcome handle_post(Host& host, const BodyResult& body,
     outcome.answer = answer_rpc_body(body, host, session);
   } catch (const std::exception&) {
     // Nothing a client sends should get here; if it does, the server keeps serving.
+    return outcome;
+  }
+  if (following) {
+    const std::lock_guard lock(following->mutex);
+    following->interest = std::move(interest);
   }
   return outcome;
 }
@@ -186,7 +195,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
           return answer_without_body(
               transport_error(400, kInvalidRequest, "Mcp-Session-Id is required to end a session"));
         }
-        return server_.take_turn([self = shared_from_this()] { self->end_session(); });
+        return end_session();
       }
     }
     if (auto answer = answer_before_body(request, server_.port)) {
@@ -229,25 +238,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
       return write_answer(answer_rpc_body(fail(error.message()), server_.host));
     }
     body_.emplace(std::move(parser_->get().body()));
-    server_.take_turn([self = shared_from_this()] { self->hand_to_worker(); });
+    hand_to_worker();
   }
 
-  // Its turn has come: the request goes to the worker, and its outcome comes back here.
+  // The request waits on the worker behind those that came before it; its outcome comes back
+  // here.
   void hand_to_worker() {
-    std::optional<ResourceInterest> interest;
+    std::shared_ptr<SessionInterest> following;
     if (session_id_) {
       // The session may have ended while the body was on its way.
       const AgentSession* session = server_.sessions.use(*session_id_, Clock::now());
-      if (session == nullptr) {
-        server_.end_turn();
-        return write_answer(session_not_found());
-      }
-      interest = session->interest;
+      if (session == nullptr) return write_answer(session_not_found());
+      following = session->following;
     }
     McpServer::Impl& server = server_;
     asio::post(server.worker, [&server, self = shared_from_this(), body = std::move(*body_),
-                               interest = std::move(interest)]() mutable {
-      PostOutcome outcome = handle_post(server.host, body, std::move(interest));
+                               following = std::move(following)]() mutable {
+      PostOutcome outcome = handle_post(server.host, body, following);
       asio::post(server.io, [self = std::move(self), outcome = std::move(outcome)]() mutable {
         self->take_outcome(std::move(outcome));
       });
@@ -255,34 +262,34 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void take_outcome(PostOutcome outcome) {
-    if (!outcome.answer) {
-      server_.end_turn();
-      return close();
-    }
+    if (!outcome.answer) return close();
     HttpResponse answer = std::move(*outcome.answer);
-    if (session_id_) {
-      if (AgentSession* session = server_.sessions.find(*session_id_)) {
-        session->interest = std::move(outcome.interest);
-      }
-    } else if (!outcome.new_session.empty()) {
+    if (!outcome.new_session.empty()) {
       const std::string id = server_.sessions.create(Clock::now(), outcome.new_session);
       for (auto& [name, value] : answer.headers) {
         if (name == kSessionHeader) value = id;
       }
     }
-    server_.end_turn();
     write_answer(std::move(answer));
   }
 
-  static HttpResponse session_not_found() {
-    return transport_error(404, kSessionNotFound, "Session not found");
+  // The session ends on the worker too, after the requests that came before, which are still
+  // handled in it.
+  void end_session() {
+    const AgentSession* session = server_.sessions.find(*session_id_);
+    if (session == nullptr) return answer_without_body(session_not_found());
+    McpServer::Impl& server = server_;
+    asio::post(server.worker, [&server, self = shared_from_this(),
+                               following = session->following]() mutable {
+      const bool ended = following->end();
+      asio::post(server.io, [self = std::move(self), ended] { self->session_ended(ended); });
+    });
   }
 
-  void end_session() {
-    HttpResponse answer = server_.sessions.end(*session_id_) ? HttpResponse{200, "text/plain", {}}
-                                                             : session_not_found();
-    server_.end_turn();
-    answer_without_body(std::move(answer));
+  void session_ended(bool ended) {
+    // Its streams close; it may also have given way or expired meanwhile.
+    server_.sessions.end(*session_id_);
+    answer_without_body(ended ? HttpResponse{200, "text/plain", {}} : session_not_found());
   }
 
   // A body nobody reads cannot be skipped reliably: answer, then end the connection.
@@ -442,24 +449,6 @@ void McpServer::Impl::stream_closed() {
 
 void McpServer::Impl::hand_over(std::string_view session_id, std::vector<std::string> events) {
   sessions.hand_over(session_id, std::move(events));
-}
-
-void McpServer::Impl::take_turn(std::function<void()> work) {
-  if (busy) {
-    waiting.push_back(std::move(work));
-    return;
-  }
-  busy = true;
-  work();
-}
-
-void McpServer::Impl::end_turn() {
-  if (waiting.empty()) {
-    busy = false;
-    return;
-  }
-  asio::post(io, std::move(waiting.front()));
-  waiting.pop_front();
 }
 
 McpServer::McpServer(Host& host, SharedMcpState& state, std::vector<std::uint16_t> ports,

@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
 
 namespace velto::mcp {
+
+bool SessionInterest::end() {
+  const std::lock_guard lock(mutex);
+  return !std::exchange(ended, true);
+}
 
 bool AgentSession::has_open_stream() const {
   return open_streams() > 0;
@@ -87,6 +93,7 @@ void SessionTable::make_room() {
         oldest = entry;
     }
     if (oldest == sessions_.end()) return;
+    oldest->second.following->end();
     sessions_.erase(oldest);
   }
 }
@@ -114,6 +121,7 @@ bool SessionTable::end(std::string_view id) {
   const auto found = sessions_.find(id);
   if (found == sessions_.end()) return false;
   const auto streams = std::move(found->second.streams);
+  found->second.following->end();
   sessions_.erase(found);
   for (const auto& stream : streams) {
     if (auto open = stream.lock()) open->end();
@@ -124,13 +132,19 @@ bool SessionTable::end(std::string_view id) {
 void SessionTable::expire(Clock::time_point now, Clock::duration idle) {
   std::erase_if(sessions_, [&](const auto& entry) {
     const AgentSession& session = entry.second;
-    return now - session.last_active > idle && !session.has_open_stream();
+    if (now - session.last_active <= idle || session.has_open_stream()) return false;
+    session.following->end();
+    return true;
   });
 }
 
 void SessionTable::deliver(const ResourceChange& change) {
   for (auto& [id, session] : sessions_) {
-    const std::vector<std::string> messages = notifications_for(session.interest, change);
+    std::vector<std::string> messages;
+    {
+      const std::lock_guard lock(session.following->mutex);
+      messages = notifications_for(session.following->interest, change);
+    }
     if (!messages.empty()) session.post(messages, limits_);
   }
 }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,12 +45,24 @@ struct EventLimits {
   std::size_t replay_bytes = 128 * 1024;
 };
 
+// What a session follows, shared by the server's thread, which reads it to deliver changes, and
+// the thread that handles the session's requests, which alone changes it (its subscriptions).
+struct SessionInterest {
+  std::mutex mutex;  // held to change `interest` or `ended`, and to read them elsewhere
+  ResourceInterest interest;
+  // The session ended: requests of it still waiting to be handled are refused.
+  bool ended = false;
+
+  // Marks it ended; false when it already was.
+  bool end();
+};
+
 // One client's session over HTTP: what it follows, its open server streams, and the recent
 // events, kept so a client that lost its stream can pick up where it left off (Last-Event-ID).
 struct AgentSession {
   using Clock = std::chrono::steady_clock;
 
-  ResourceInterest interest;
+  std::shared_ptr<SessionInterest> following = std::make_shared<SessionInterest>();
   Clock::time_point last_active;
   std::vector<std::weak_ptr<EventSink>> streams;  // in the order they opened
   std::uint64_t last_event = 0;
@@ -92,7 +105,8 @@ class SessionTable {
   AgentSession* use(std::string_view id, Clock::time_point now);
   // The session as it is, not marked active; null when there is none.
   AgentSession* find(std::string_view id);
-  // Ends the session and closes its streams; false when there was none.
+  // Ends the session and closes its streams; false when there was none. (Sessions that give way
+  // to new ones or expire end the same way.)
   bool end(std::string_view id);
   // Ends the sessions that sent nothing for `idle` and have no stream open.
   void expire(Clock::time_point now, Clock::duration idle);

@@ -270,7 +270,7 @@ TEST_F(AgentLaunchTest, ALaunchTheRecordCannotNoteIsNotMade) {
 
 // A tool call that waits for a lock file waits on the server's worker: /health, other
 // connections and the session's stream are served meanwhile, and the call goes on once the lock
-// is free.
+// is free, before the requests that came after it.
 TEST_F(AgentLaunchTest, AToolWaitingForALockHoldsUpNothingElse) {
   save();
   ASSERT_TRUE(record_user_launch(host, project.string(), " npm run dev "));
@@ -318,12 +318,17 @@ TEST_F(AgentLaunchTest, AToolWaitingForALockHoldsUpNothingElse) {
             std::string::npos)
       << "the stream is written while the call waits";
   EXPECT_TRUE(read_records().empty()) << "the launch waits for the record's lock";
+  // Requests still take effect in the order they came: the session ends after the call.
+  testing::Client ender(server.port());
+  ender.send("DELETE /mcp HTTP/1.1\r\nHost: localhost\r\n" + in_session + "\r\n");
+  EXPECT_EQ(ender.read_until_text("HTTP/1.1", 200ms), "");
 
   held.value().reset();
   const testing::Reply launched = caller.receive();
   EXPECT_EQ(launched.status, 200u);
   EXPECT_NE(launched.body.find(R"("isError":false)"), std::string::npos) << launched.body;
   EXPECT_EQ(started(1), terminal_run(" npm run dev "));
+  EXPECT_EQ(ender.receive().status, 200u);
   server.stop();
   serving.join();
 }
