@@ -65,7 +65,7 @@ struct McpServer::Impl final : StreamOwner {
         state(state),
         ports(std::move(ports)),
         limits(limits),
-        sessions(kSessionCapacity, EventLimits{limits.stream_backlog_bytes, limits.replay_bytes}) {}
+        sessions(kSessionCapacity, limits.events) {}
 
   void accept();
   void connection_closed();

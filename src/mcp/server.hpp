@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host.hpp"
+#include "mcp/sessions.hpp"
 #include "mcp/state.hpp"
 
 namespace velto::mcp {
@@ -24,15 +25,10 @@ struct ServerLimits {
   // the old one go. Beyond these, a stream is refused with a JSON-RPC error.
   std::size_t max_streams = 32;
   std::size_t max_streams_per_session = 4;
-  // A stream that still holds more than this of earlier events unwritten when new ones come has
-  // a client that fell behind: it is closed, and the client may resume (Last-Event-ID). One
-  // change of a few hundred cards fits at once.
-  std::size_t stream_backlog_bytes = 64 * 1024;
-  // Each session keeps its most recent events, up to this many bytes, for a client that resumes:
-  // what a stream closed for falling behind held unwritten, and what the kernel held of it (a
-  // stream's send buffer is kept small for this).
-  std::size_t replay_bytes = 128 * 1024;
-  // A stream whose client has taken nothing of a write for this long is closed.
+  // How far a stream's client may fall behind, and what each session keeps for one that resumes.
+  EventLimits events;
+  // A stream whose client has taken nothing of a write for this long is closed: long enough for
+  // a client that is busy for a moment, short enough that a stuck one gives its place back.
   std::chrono::milliseconds stream_stall_limit{30'000};
 };
 

@@ -39,9 +39,12 @@ class EventSink {
 // What a session keeps of its events.
 struct EventLimits {
   // A stream that still has more than this waiting for a write when further events come has a
-  // client that fell behind; it is closed.
+  // client that fell behind: it is closed, and the client may resume (Last-Event-ID). A change
+  // of every card of a board of 500 is about as much again, and always goes out whole.
   std::size_t backlog_bytes = 64 * 1024;
-  // The most recent events, up to this many bytes, are kept for a client that resumes.
+  // The most recent events, up to this many bytes, are kept for a client that resumes: what a
+  // stream closed for falling behind had waiting, and what the kernel held of it (a stream's
+  // send buffer is kept small for this).
   std::size_t replay_bytes = 128 * 1024;
 };
 

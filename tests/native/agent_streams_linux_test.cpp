@@ -139,7 +139,7 @@ TEST(AgentStreams, AClientThatStopsReadingIsClosedAndMayResume) {
   for (const StuckCase& c : cases) {
     SCOPED_TRACE(c.label);
     mcp::ServerLimits limits;
-    limits.stream_backlog_bytes = c.backlog_bytes;
+    limits.events.backlog_bytes = c.backlog_bytes;
     limits.stream_stall_limit = c.stall_limit;
     // The board is there before the server looks: no event comes before the stream.
     RunningServer server(limits, board(0));
