@@ -7,15 +7,15 @@
 //
 // Environment: VELTO_BINARY, AGENT_LOAD (the load generator), BENCH_SECONDS (per measurement).
 
-import { spawn, type ChildProcess } from "node:child_process";
+import { spawn } from "node:child_process";
 import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
 import { benchmarkDocument } from "./document.ts";
 import { notificationLatencies } from "./notification_latency.ts";
+import { residentMemory, startServer, stopServer } from "./server_process.ts";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repository = path.resolve(here, "../..");
@@ -31,30 +31,6 @@ interface Figures {
   p99_us: number;
 }
 
-interface RunningServer {
-  process: ChildProcess;
-  port: number;
-}
-
-// Starts a server process that prints its URL as its first line.
-async function startServer(command: string, args: string[], env: NodeJS.ProcessEnv): Promise<RunningServer> {
-  const child = spawn(command, args, { env, stdio: ["ignore", "pipe", "inherit"] });
-  const line = await new Promise<string>((resolve, reject) => {
-    createInterface({ input: child.stdout! }).once("line", resolve);
-    child.once("exit", (code) => reject(new Error(`${command} exited with ${code}`)));
-    child.once("error", reject);
-  });
-  const url = new URL(line);
-  if (url.hostname !== "127.0.0.1") throw new Error(`not a loopback server: ${line}`);
-  return { process: child, port: Number(url.port) };
-}
-
-async function stopServer(server: RunningServer): Promise<void> {
-  const exited = new Promise((resolve) => server.process.once("exit", resolve));
-  server.process.kill("SIGTERM");
-  await exited;
-}
-
 async function measure(port: number, connections: number, bodyFile: string): Promise<Figures> {
   const child = spawn(loadGenerator, [String(port), String(connections), String(seconds), bodyFile], {
     stdio: ["ignore", "pipe", "inherit"],
@@ -65,13 +41,6 @@ async function measure(port: number, connections: number, bodyFile: string): Pro
   const figures = JSON.parse(output) as Figures;
   if (figures.errors > 0) throw new Error(`load generator saw ${figures.errors} failed requests on port ${port}`);
   return figures;
-}
-
-// Resident memory of a process in KiB: now, and the most it ever had.
-async function residentMemory(pid: number): Promise<{ rss: number; peak: number }> {
-  const status = await readFile(`/proc/${pid}/status`, "utf8");
-  const field = (name: string) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, "m").exec(status)?.[1] ?? NaN);
-  return { rss: field("VmRSS"), peak: field("VmHWM") };
 }
 
 function milliseconds(microseconds: number): string {
@@ -99,7 +68,11 @@ try {
     XDG_CONFIG_HOME: path.join(work, "config"),
   });
   const veltoUrl = `http://127.0.0.1:${velto.port}/mcp`;
-  const listed = await fetch(veltoUrl, { method: "POST", body: await readFile(bodies["tools/list"]) });
+  const listed = await fetch(veltoUrl, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: await readFile(bodies["tools/list"]),
+  });
   const catalogueFile = path.join(work, "catalogue.json");
   await writeFile(catalogueFile, JSON.stringify(((await listed.json()) as { result: { tools: unknown[] } }).result.tools));
   const sdk = await startServer(

@@ -7,6 +7,7 @@
 
 #include "json/value.hpp"
 #include "json/writer.hpp"
+#include "mcp/message_check.hpp"
 #include "mcp/rpc.hpp"
 #include "mcp/state.hpp"
 #include "support/ascii_case.hpp"
@@ -51,11 +52,50 @@ HttpResponse forbidden() {
   return transport_error(403, kForbidden, "Forbidden origin");
 }
 
+// The media type without its parameters, as browsers and the SDK servers read it: what comes
+// before the first ";", without the blanks around it, in any case.
+bool is_json_media_type(std::string_view value) {
+  value = value.substr(0, value.find(';'));
+  const std::size_t first = value.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return false;
+  value = value.substr(first, value.find_last_not_of(" \t") - first + 1);
+  return equal_ignoring_ascii_case(value, kJson);
+}
+
+// Browsers send a POST without a preflight only with a content type of a plain form
+// (text/plain, among others): insisting on JSON keeps every web page from calling a tool, whatever
+// its origin. Two Content-Type fields leave the type in doubt.
+bool declares_json_body(const HttpRequest& request) {
+  std::optional<std::string_view> declared;
+  for (const auto& [name, value] : request.headers) {
+    if (!equal_ignoring_ascii_case(name, "Content-Type")) continue;
+    if (declared) return false;
+    declared = value;
+  }
+  return declared && is_json_media_type(*declared);
+}
+
+// What a GET of the event stream lacks, for clients that meant to open one.
+std::string missing_for_stream(const HttpRequest& request) {
+  const bool accepts = accepts_event_stream(request);
+  const bool in_session = header_value(request, kSessionHeader).has_value();
+  if (accepts && !in_session) {
+    return "The event stream needs the Mcp-Session-Id header that initialize answered with";
+  }
+  if (!accepts && in_session) return "The event stream needs the Accept: text/event-stream header";
+  return "The event stream needs the Accept: text/event-stream header and the Mcp-Session-Id "
+         "header that initialize answered with";
+}
+
 }  // namespace
 
 HttpResponse transport_error(unsigned status, int code, std::string_view message) {
   return json_response(status,
                        Json{{"error", {{"code", code}, {"message", message}}}, {"jsonrpc", "2.0"}});
+}
+
+HttpResponse request_refused(unsigned status, std::string_view message) {
+  return json_response(status, rpc_error(nullptr, kRequestRefused, message));
 }
 
 std::optional<std::string_view> header_value(const HttpRequest& request, std::string_view name) {
@@ -127,9 +167,14 @@ std::optional<HttpResponse> answer_before_body(const HttpRequest& request, std::
                                    {"url", mcp_url(port)}});
   }
   if (get && request.target == "/mcp") {
-    return json_response(405, Json{{"error", "SSE is not implemented"}});
+    return json_response(405, Json{{"error", missing_for_stream(request)}});
   }
-  if (request.method == "POST" && request.target == "/mcp") return std::nullopt;
+  if (request.method == "POST" && request.target == "/mcp") {
+    if (!declares_json_body(request)) {
+      return request_refused(415, "Unsupported Media Type: Content-Type must be application/json");
+    }
+    return std::nullopt;
+  }
   return json_response(404, Json{{"error", "Not found"}});
 }
 
@@ -141,8 +186,11 @@ HttpResponse answer_rpc_body(const BodyResult& body, Host& host, const PostSessi
   }
   auto request = json::parse_value(body.value());
   if (!request) return json_response(400, rpc_error(nullptr, kParseError, request.error()));
-  // Notifications, responses, batches and bare values carry no id and get no answer.
-  if (!request->is_object() || !request->contains("id")) return text_response(202);
+  if (auto invalid = invalid_message_answer(request.value())) {
+    return HttpResponse{400, std::string(kJson), std::move(*invalid)};
+  }
+  // Notifications and responses carry no id and get no answer.
+  if (!request->contains("id")) return text_response(202);
   HttpResponse answer{200, std::string(kJson), answer_rpc(host, request.value(), session.interest)};
   const auto method = request->find("method");
   if (session.interest == nullptr && session.start && method != request->end() &&

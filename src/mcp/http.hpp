@@ -56,6 +56,8 @@ std::optional<std::string_view> header_value(const HttpRequest& request, std::st
 bool accepts_event_stream(const HttpRequest& request);
 // A JSON-RPC error without an id, as the transport's own refusals carry.
 HttpResponse transport_error(unsigned status, int code, std::string_view message);
+// A refusal as the SDK servers send theirs: a JSON-RPC error (kRequestRefused) with a null id.
+HttpResponse request_refused(unsigned status, std::string_view message);
 
 // The body as text, or why it could not be read.
 using BodyResult = Result<std::string>;

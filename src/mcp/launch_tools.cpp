@@ -73,11 +73,15 @@ ToolOutcome launch_project(const AppConfig& document, Host& host, const json& ar
   if (!launched_before) return launched_before.failure();
   if (!launched_before.value()) return fail(std::string(kNeverLaunchedByUser));
 
+  // The window learns of agent launches from the record alone: a launch that cannot be noted
+  // there is not made, so that none goes unseen. (A launch that then fails was still tried.)
+  if (const Status noted = record_agent_launch(host, project.id, chosen.id); !noted) {
+    return fail("Launch refused, as the launch record could not be written: " + noted.error() +
+                " / 已拒绝启动，因无法写入启动记录: " + noted.error());
+  }
   const Status started =
       launch::run_in_terminal(cli::launch_terminal(document), project.path, chosen.command);
   if (!started) return fail(launch_failed(started.error()));
-  // The window shows the launch from the record; one that cannot be noted was still made.
-  (void)record_agent_launch(host, project.id, chosen.id);
   return json{{"project", project_reference(project)},
               {"preset", {{"command", chosen.command}, {"id", chosen.id}, {"name", chosen.name}}}};
 }

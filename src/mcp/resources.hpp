@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <set>
@@ -45,6 +46,12 @@ struct ResourceChange {
   bool empty() const { return updated.empty() && !list_changed; }
 };
 ResourceChange compare_resources(const ResourceTexts& before, const ResourceTexts& after);
+
+// How much one client may follow. Each card's URI is a few dozen bytes (its id, escaped), and a
+// board of a thousand cards is already a very large one; a client that wants every card follows
+// the list instead. Beyond these, a client could grow the server without end.
+inline constexpr std::size_t kMostSubscriptions = 1024;
+inline constexpr std::size_t kLongestSubscribedUri = 512;
 
 // What one client follows: the URIs it subscribed to, and whether it has asked for the list (a
 // client that never did is not told the list changed).

@@ -213,7 +213,20 @@ std::optional<std::string> answer_resources(Host& host, const json& id, std::str
     if (method == "resources/unsubscribe") {
       interest->subscriptions.erase(*uri);
     } else {
+      if (uri->size() > kLongestSubscribedUri) {
+        return error_text(id, kInvalidParams,
+                          "Invalid params: uri is longer than " +
+                              std::to_string(kLongestSubscribedUri) + " bytes");
+      }
       if (!is_resource_uri(*uri)) return error_text(id, kResourceNotFound, "Resource not found");
+      if (interest->subscriptions.size() >= kMostSubscriptions &&
+          !interest->subscriptions.contains(*uri)) {
+        return error_text(id, kRequestRefused,
+                          "Too many subscriptions: a session follows at most " +
+                              std::to_string(kMostSubscriptions) +
+                              " resources; unsubscribe from some, or subscribe to " +
+                              std::string(kProjectsUri) + " to follow every card");
+      }
       interest->subscriptions.insert(*uri);
     }
     return velto::json::write_compact(rpc_result(id, json::object()));

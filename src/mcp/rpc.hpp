@@ -14,6 +14,9 @@ namespace velto::mcp {
 
 inline constexpr int kParseError = -32700;
 inline constexpr int kForbidden = -32000;
+// A request the server will not take as it stands (a limit reached, a body declared as other
+// than JSON), in the code the SDK servers use for such refusals.
+inline constexpr int kRequestRefused = -32000;
 inline constexpr int kMethodNotFound = -32601;
 inline constexpr int kInvalidParams = -32602;
 inline constexpr int kInvalidRequest = -32600;

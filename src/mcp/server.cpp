@@ -4,8 +4,6 @@
 #include <atomic>
 #include <charconv>
 #include <csignal>
-#include <deque>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -16,10 +14,12 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "mcp/event_stream.hpp"
 #include "mcp/http.hpp"
 #include "mcp/resource_watch.hpp"
 #include "mcp/rpc.hpp"
@@ -48,6 +48,10 @@ McpState listening_state(std::uint16_t port) {
 constexpr int kSessionNotFound = -32001;
 // A session its client has neither used nor listened on for this long is ended.
 constexpr auto kSessionIdleLimit = std::chrono::minutes(30);
+// Clients rarely end their sessions, and each initialize starts one; the table stays above the
+// limit of open streams (ServerLimits), so that a session without one can always give way.
+constexpr std::size_t kSessionCapacity = 256;
+constexpr std::chrono::milliseconds kStreamKeepAlive{15'000};
 
 std::string error_text(const beast::error_code& error) {
   return os_error_text(std::error_code(error.value(), std::system_category()));
@@ -55,17 +59,22 @@ std::string error_text(const beast::error_code& error) {
 
 }  // namespace
 
-struct McpServer::Impl {
+struct McpServer::Impl final : StreamOwner {
   Impl(Host& host, SharedMcpState& state, std::vector<std::uint16_t> ports, ServerLimits limits)
-      : host(host), state(state), ports(std::move(ports)), limits(limits) {}
+      : host(host),
+        state(state),
+        ports(std::move(ports)),
+        limits(limits),
+        sessions(kSessionCapacity, limits.events) {}
 
   void accept();
   void connection_closed();
+  // A connection that opened an event stream leaves the connections' count for the streams'.
+  void became_stream();
+  void stream_closed() override;
+  void hand_over(std::string_view session_id, std::vector<std::string> events) override;
   void watch_resources();
   void expire_sessions();
-  // Requests are handled one after another: a session whose request is read waits here.
-  void take_turn(std::function<void()> work);
-  void end_turn();
 
   Host& host;
   SharedMcpState& state;
@@ -79,20 +88,73 @@ struct McpServer::Impl {
   std::optional<asio::signal_set> signals;
   std::uint16_t port = 0;
   std::size_t connections = 0;
+  std::size_t streams = 0;
   bool accepting = false;
-  bool busy = false;
-  std::deque<std::function<void()>> waiting;
   SessionTable sessions;
   asio::steady_timer expiry{io};
+  // Handles the JSON-RPC requests and session ends one at a time, in the order they arrive, away
+  // from the thread that answers everything else: a request may wait for a lock file. Joined
+  // before the io context goes, as its work posts there.
+  asio::thread_pool worker{1};
   // Declared last: it stops first, before the sessions it delivers to go away.
   std::unique_ptr<ResourceWatch> watch;
 };
 
 namespace {
 
-// One client connection: reads its requests, waits for the server's turn, writes the answers.
-// A GET that opens a session's server stream turns the connection into that stream for good.
-class Connection : public EventSink, public std::enable_shared_from_this<Connection> {
+using Clock = std::chrono::steady_clock;
+
+HttpResponse session_not_found() {
+  return transport_error(404, kSessionNotFound, "Session not found");
+}
+
+// What the worker made of a JSON-RPC POST.
+struct PostOutcome {
+  std::optional<HttpResponse> answer;  // none when handling it failed unexpectedly
+  // The id of the session an initialize without one started; empty otherwise.
+  std::string new_session;
+};
+
+// On the worker. The request works on a copy of what its session follows, put back when it is
+// done, so that the server's thread is never kept from reading it for longer than that.
+PostOutcome handle_post(Host& host, const BodyResult& body,
+                        const std::shared_ptr<SessionInterest>& following) {
+  PostOutcome outcome;
+  PostSession session;
+  ResourceInterest interest;
+  if (following) {
+    {
+      const std::lock_guard lock(following->mutex);
+      // Ended by a request that came before, or given way while this one waited.
+      if (following->ended) {
+        outcome.answer = session_not_found();
+        return outcome;
+      }
+      interest = following->interest;
+    }
+    session.interest = &interest;
+  } else {
+    session.start = [&outcome] {
+      outcome.new_session = new_session_id();
+      return outcome.new_session;
+    };
+  }
+  try {
+    outcome.answer = answer_rpc_body(body, host, session);
+  } catch (const std::exception&) {
+    // Nothing a client sends should get here; if it does, the server keeps serving.
+    return outcome;
+  }
+  if (following) {
+    const std::lock_guard lock(following->mutex);
+    following->interest = std::move(interest);
+  }
+  return outcome;
+}
+
+// One client connection: reads its requests and writes the answers, one request at a time. A GET
+// that opens a session's server stream hands the connection over to an EventStream for good.
+class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(McpServer::Impl& server, tcp::socket socket)
       : server_(server), stream_(std::move(socket)) {}
@@ -102,7 +164,6 @@ class Connection : public EventSink, public std::enable_shared_from_this<Connect
  private:
   void read_header() {
     parser_.emplace();
-    early_answer_.reset();
     // The limit applies once the request is known to need its body (read_body).
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     body_.reset();
@@ -129,18 +190,20 @@ class Connection : public EventSink, public std::enable_shared_from_this<Connect
       if (request.method == "GET" && session_id_ && accepts_event_stream(request)) {
         return open_stream(request);
       }
-      if (request.method == "DELETE") early_answer_ = end_session();
-      // A session that ended or expired is told apart from none, so its client starts anew.
-      if (request.method == "POST" && session_id_ &&
-          server_.sessions.use(*session_id_, Clock::now()) == nullptr) {
-        early_answer_ = session_not_found();
+      if (request.method == "DELETE") {
+        if (!session_id_) {
+          return answer_without_body(
+              transport_error(400, kInvalidRequest, "Mcp-Session-Id is required to end a session"));
+        }
+        return end_session();
       }
     }
-    if (!early_answer_) early_answer_ = answer_before_body(request, server_.port);
-    if (early_answer_) {
-      // A body nobody reads cannot be skipped reliably: answer, then end the connection.
-      if (!parser_->is_done()) keep_alive_ = false;
-      return wait_for_turn();
+    if (auto answer = answer_before_body(request, server_.port)) {
+      return answer_without_body(std::move(*answer));
+    }
+    // A session that ended or expired is told apart from none, so its client starts anew.
+    if (session_id_ && server_.sessions.find(*session_id_) == nullptr) {
+      return answer_without_body(session_not_found());
     }
     // A declared length over the limit is refused before the client is invited to send it.
     if (parser_->content_length().value_or(0) > server_.limits.body_limit) {
@@ -171,27 +234,71 @@ class Connection : public EventSink, public std::enable_shared_from_this<Connect
   void on_body(beast::error_code error) {
     if (error) {
       // The parser cannot go on after a failed body: answer, then end the connection.
-      body_.emplace(fail(error.message()));
       keep_alive_ = false;
-    } else {
-      body_.emplace(std::move(parser_->get().body()));
+      return write_answer(answer_rpc_body(fail(error.message()), server_.host));
     }
-    wait_for_turn();
+    body_.emplace(std::move(parser_->get().body()));
+    hand_to_worker();
   }
 
-  void wait_for_turn() {
-    server_.take_turn([self = shared_from_this()] { self->answer(); });
+  // The request waits on the worker behind those that came before it; its outcome comes back
+  // here.
+  void hand_to_worker() {
+    std::shared_ptr<SessionInterest> following;
+    if (session_id_) {
+      // The session may have ended while the body was on its way.
+      const AgentSession* session = server_.sessions.use(*session_id_, Clock::now());
+      if (session == nullptr) return write_answer(session_not_found());
+      following = session->following;
+    }
+    McpServer::Impl& server = server_;
+    asio::post(server.worker, [&server, self = shared_from_this(), body = std::move(*body_),
+                               following = std::move(following)]() mutable {
+      PostOutcome outcome = handle_post(server.host, body, following);
+      asio::post(server.io, [self = std::move(self), outcome = std::move(outcome)]() mutable {
+        self->take_outcome(std::move(outcome));
+      });
+    });
   }
 
-  void answer() {
-    HttpResponse answer;
-    try {
-      answer = early_answer_ ? *early_answer_ : answer_post();
-    } catch (const std::exception&) {
-      // Nothing a client sends should get here; if it does, the server keeps serving.
-      server_.end_turn();
-      return close();
+  void take_outcome(PostOutcome outcome) {
+    if (!outcome.answer) return close();
+    HttpResponse answer = std::move(*outcome.answer);
+    if (!outcome.new_session.empty()) {
+      const std::string id = server_.sessions.create(Clock::now(), outcome.new_session);
+      for (auto& [name, value] : answer.headers) {
+        if (name == kSessionHeader) value = id;
+      }
     }
+    write_answer(std::move(answer));
+  }
+
+  // The session ends on the worker too, after the requests that came before, which are still
+  // handled in it.
+  void end_session() {
+    const AgentSession* session = server_.sessions.find(*session_id_);
+    if (session == nullptr) return answer_without_body(session_not_found());
+    McpServer::Impl& server = server_;
+    asio::post(server.worker, [&server, self = shared_from_this(),
+                               following = session->following]() mutable {
+      const bool ended = following->end();
+      asio::post(server.io, [self = std::move(self), ended] { self->session_ended(ended); });
+    });
+  }
+
+  void session_ended(bool ended) {
+    // Its streams close; it may also have given way or expired meanwhile.
+    server_.sessions.end(*session_id_);
+    answer_without_body(ended ? HttpResponse{200, "text/plain", {}} : session_not_found());
+  }
+
+  // A body nobody reads cannot be skipped reliably: answer, then end the connection.
+  void answer_without_body(HttpResponse answer) {
+    if (!parser_->is_done()) keep_alive_ = false;
+    write_answer(std::move(answer));
+  }
+
+  void write_answer(HttpResponse answer) {
     response_.emplace(static_cast<http::status>(answer.status), version_);
     response_->set(http::field::content_type, answer.content_type);
     for (const auto& [name, value] : cors_headers())
@@ -210,141 +317,41 @@ class Connection : public EventSink, public std::enable_shared_from_this<Connect
     stream_.expires_after(server_.limits.idle_timeout);
     http::async_write(stream_, *response_,
                       [self = shared_from_this()](beast::error_code error, std::size_t) {
-                        self->server_.end_turn();
                         if (error || !self->keep_alive_) return self->close();
                         self->read_header();
                       });
   }
 
-  using Clock = std::chrono::steady_clock;
-
-  HttpResponse answer_post() {
-    PostSession session;
-    if (session_id_) {
-      // The session may have ended while the body was on its way.
-      AgentSession* named = server_.sessions.use(*session_id_, Clock::now());
-      if (named == nullptr) return session_not_found();
-      session.interest = &named->interest;
-    } else {
-      session.start = [this] { return server_.sessions.create(Clock::now()); };
-    }
-    return answer_rpc_body(*body_, server_.host, session);
-  }
-
-  static HttpResponse session_not_found() {
-    return transport_error(404, kSessionNotFound, "Session not found");
-  }
-
-  HttpResponse end_session() {
-    if (!session_id_) {
-      return transport_error(400, kInvalidRequest, "Mcp-Session-Id is required to end a session");
-    }
-    if (!server_.sessions.end(*session_id_)) return session_not_found();
-    return HttpResponse{200, "text/plain", {}};
-  }
-
-  // The session's server stream: the headers now, then its events as they come, until the
-  // client goes, the session ends or the server stops. It never takes the server's turn, so
-  // requests on other connections go on meanwhile.
+  // The session's server stream. It never takes a turn, so requests go on meanwhile.
   void open_stream(const HttpRequest& request) {
     AgentSession* session = server_.sessions.use(*session_id_, Clock::now());
-    if (session == nullptr) {
-      early_answer_ = session_not_found();
-      if (!parser_->is_done()) keep_alive_ = false;
-      return wait_for_turn();
+    if (session == nullptr) return answer_without_body(session_not_found());
+    const ServerLimits& limits = server_.limits;
+    if (session->open_streams() >= limits.max_streams_per_session) {
+      return answer_without_body(request_refused(
+          409, "Conflict: this session has " + std::to_string(limits.max_streams_per_session) +
+                   " event streams open already; close one before opening another"));
     }
-    streaming_ = true;
-    session->streams.push_back(weak_from_this());
+    if (server_.streams >= limits.max_streams) {
+      return answer_without_body(request_refused(503, "Too many event streams are open (" +
+                                                          std::to_string(limits.max_streams) +
+                                                          "); try again once one has closed"));
+    }
+    std::vector<std::string> replay;
     if (const auto last = header_value(request, "Last-Event-ID")) {
       std::uint64_t seen = 0;
       const auto [end, error] = std::from_chars(last->data(), last->data() + last->size(), seen);
       if (error == std::errc() && end == last->data() + last->size()) {
-        for (std::string& event : session->events_after(seen))
-          outgoing_.push_back(std::move(event));
+        replay = session->events_after(seen);
       }
     }
-    stream_head_.emplace(http::status::ok, version_);
-    stream_head_->set(http::field::content_type, "text/event-stream");
-    for (const auto& [name, value] : cors_headers())
-      stream_head_->set(beast::string_view(name.data(), name.size()),
-                        beast::string_view(value.data(), value.size()));
-    stream_head_->set(http::field::cache_control, "no-cache");
-    stream_head_->chunked(true);
-    stream_head_->keep_alive(false);
-    stream_serializer_.emplace(*stream_head_);
-    stream_.expires_never();
-    http::async_write_header(stream_, *stream_serializer_,
-                             [self = shared_from_this()](beast::error_code error, std::size_t) {
-                               if (error) return self->close();
-                               self->watch_for_departure();
-                               self->keep_stream_alive();
-                               self->write_next_event();
-                             });
-  }
-
-  void send(std::string event) override {
-    if (closed_) return;
-    outgoing_.push_back(std::move(event));
-    if (stream_serializer_ && stream_serializer_->is_header_done()) write_next_event();
-  }
-
-  void end() override {
-    if (closed_) return;
-    outgoing_.clear();
-    ending_ = true;
-    // Until the headers are out, their write finishes the stream when it completes.
-    if (!writing_ && stream_serializer_ && stream_serializer_->is_header_done()) finish_stream();
-  }
-
-  void write_next_event() {
-    if (writing_ || closed_) return;
-    if (outgoing_.empty()) {
-      if (ending_) finish_stream();
-      return;
-    }
-    writing_ = true;
-    asio::async_write(stream_, http::make_chunk(asio::buffer(outgoing_.front())),
-                      [self = shared_from_this()](beast::error_code error, std::size_t) {
-                        self->writing_ = false;
-                        self->outgoing_.pop_front();
-                        if (error) return self->close();
-                        self->write_next_event();
-                      });
-  }
-
-  void finish_stream() {
-    if (closed_) return;
-    ending_ = false;
-    writing_ = true;
-    asio::async_write(stream_, http::make_chunk_last(),
-                      [self = shared_from_this()](beast::error_code, std::size_t) {
-                        self->writing_ = false;
-                        self->close();
-                      });
-  }
-
-  // A client that goes away says nothing on a stream it only reads: its end of the connection
-  // closing is the only sign.
-  void watch_for_departure() {
-    stream_.async_read_some(asio::buffer(discarded_),
-                            [self = shared_from_this()](beast::error_code error, std::size_t) {
-                              if (!error) return self->watch_for_departure();
-                              self->closed_ = true;
-                              self->keep_alive_timer_.cancel();
-                              self->stream_.close();
-                              self->server_.connection_closed();
-                            });
-  }
-
-  // A comment now and then keeps proxies and idle timers from cutting a quiet stream, and
-  // finds a client that vanished without closing.
-  void keep_stream_alive() {
-    keep_alive_timer_.expires_after(std::chrono::seconds(15));
-    keep_alive_timer_.async_wait([self = shared_from_this()](beast::error_code error) {
-      if (error || self->closed_) return;
-      self->send(": keep-alive\n\n");
-      self->keep_stream_alive();
-    });
+    auto stream = std::make_shared<EventStream>(
+        std::move(stream_), *session_id_,
+        StreamTiming{.keep_alive = kStreamKeepAlive, .stall_limit = limits.stream_stall_limit},
+        server_);
+    session->streams.push_back(stream);
+    server_.became_stream();
+    stream->start(version_, std::move(replay));
   }
 
   // Closing with unread bytes from the client would reset the connection and could destroy the
@@ -355,11 +362,6 @@ class Connection : public EventSink, public std::enable_shared_from_this<Connect
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     stream_.expires_after(std::chrono::seconds(1));
-    // A stream already reads whatever the client sends, until it closes or the time is up.
-    if (streaming_) {
-      keep_alive_timer_.cancel();
-      return;
-    }
     drain();
   }
 
@@ -376,19 +378,11 @@ class Connection : public EventSink, public std::enable_shared_from_this<Connect
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
-  std::optional<HttpResponse> early_answer_;
   std::optional<BodyResult> body_;
   std::optional<http::response<http::empty_body>> interim_;
   std::optional<http::response<http::string_body>> response_;
   std::array<char, 4096> discarded_;
   std::optional<std::string> session_id_;
-  std::optional<http::response<http::empty_body>> stream_head_;
-  std::optional<http::response_serializer<http::empty_body>> stream_serializer_;
-  std::deque<std::string> outgoing_;
-  asio::steady_timer keep_alive_timer_{stream_.get_executor()};
-  bool streaming_ = false;
-  bool writing_ = false;
-  bool ending_ = false;
   unsigned version_ = 11;
   bool keep_alive_ = false;
   bool head_ = false;
@@ -443,22 +437,18 @@ void McpServer::Impl::connection_closed() {
   accept();
 }
 
-void McpServer::Impl::take_turn(std::function<void()> work) {
-  if (busy) {
-    waiting.push_back(std::move(work));
-    return;
-  }
-  busy = true;
-  work();
+void McpServer::Impl::became_stream() {
+  --connections;
+  ++streams;
+  accept();
 }
 
-void McpServer::Impl::end_turn() {
-  if (waiting.empty()) {
-    busy = false;
-    return;
-  }
-  asio::post(io, std::move(waiting.front()));
-  waiting.pop_front();
+void McpServer::Impl::stream_closed() {
+  --streams;
+}
+
+void McpServer::Impl::hand_over(std::string_view session_id, std::vector<std::string> events) {
+  sessions.hand_over(session_id, std::move(events));
 }
 
 McpServer::McpServer(Host& host, SharedMcpState& state, std::vector<std::uint16_t> ports,

@@ -7,22 +7,35 @@
 #include <vector>
 
 #include "host.hpp"
+#include "mcp/sessions.hpp"
 #include "mcp/state.hpp"
 
 namespace velto::mcp {
 
-// Bounds that keep one misbehaving client from starving the others.
+// Bounds that keep one misbehaving client from starving the others, or from growing the server.
 struct ServerLimits {
   std::size_t body_limit = 4 * 1024 * 1024;
   // How long a connection may take to send a request, read an answer, or sit idle between
   // requests before it is closed.
   std::chrono::milliseconds idle_timeout{10'000};
-  // Further clients wait in the listen queue until a connection closes.
+  // Connections that send requests; further clients wait in the listen queue until one closes.
   std::size_t max_connections = 64;
+  // Event streams (GET /mcp) are counted apart, so that open streams never keep a request
+  // waiting. A client needs one; a few more let it open a new one before the server has seen
+  // the old one go. Beyond these, a stream is refused with a JSON-RPC error.
+  std::size_t max_streams = 32;
+  std::size_t max_streams_per_session = 4;
+  // How far a stream's client may fall behind, and what each session keeps for one that resumes.
+  EventLimits events;
+  // A stream whose client has taken nothing of a write for this long is closed: long enough for
+  // a client that is busy for a moment, short enough that a stuck one gives its place back.
+  std::chrono::milliseconds stream_stall_limit{30'000};
 };
 
-// The agent server on 127.0.0.1: one thread runs it; it reads requests from many connections
-// at once but handles them one at a time, each with its answer written before the next.
+// The agent server on 127.0.0.1: one thread runs it and answers every connection; it reads
+// requests from many connections at once. The JSON-RPC requests and session ends are handled one
+// at a time in the order they arrive, on a worker thread of their own, so that a tool waiting
+// for the configuration's lock holds up neither /health nor the event streams.
 class McpServer {
  public:
   // Port 0 lets the system choose a free port.

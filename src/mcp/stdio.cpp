@@ -5,6 +5,7 @@
 
 #include "json/value.hpp"
 #include "json/writer.hpp"
+#include "mcp/message_check.hpp"
 #include "mcp/resource_watch.hpp"
 #include "mcp/rpc.hpp"
 #include "mcp/tool_table.hpp"
@@ -31,7 +32,8 @@ std::optional<std::string> answer_stdio_line(Host& host, std::string_view line,
   if (!is_valid_utf8(line)) return parse_error("stream did not contain valid UTF-8");
   auto request = json::parse_value(line);
   if (!request) return parse_error(request.error());
-  if (!request->is_object() || !request->contains("id")) return std::nullopt;
+  if (auto invalid = invalid_message_answer(request.value())) return invalid;
+  if (!request->contains("id")) return std::nullopt;
   return answer_rpc(host, request.value(), &interest);
 }
 

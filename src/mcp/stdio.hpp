@@ -11,8 +11,9 @@
 
 namespace velto::mcp {
 
-// The answer to one line of the standard input/output transport: none for a notification, a
-// response, a batch or a bare value (as over HTTP), and none for a blank line. The process is
+// The answer to one line of the standard input/output transport: none for a notification or a
+// response, and none for a blank line; a batch or a bare value is an invalid request (as over
+// HTTP). The process is
 // the client's one session: `interest` is what it follows.
 std::optional<std::string> answer_stdio_line(Host& host, std::string_view line,
                                              ResourceInterest& interest);

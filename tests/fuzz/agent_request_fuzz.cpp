@@ -120,7 +120,7 @@ std::optional<json> json_body(const HttpResponse& response) {
 }
 
 void check_before_body(const HttpResponse& response) {
-  static const std::set<unsigned> kStatuses = {200, 204, 403, 404, 405};
+  static const std::set<unsigned> kStatuses = {200, 204, 403, 404, 405, 415};
   require(kStatuses.contains(response.status), "an answer before the body has a known status");
   if (response.status == 204) {
     require(response.content_type == "text/plain" && response.body.empty(),
@@ -143,8 +143,18 @@ void check_rpc_answer(const HttpResponse& response, const velto::mcp::BodyResult
           "an answer is a JSON-RPC object");
   require(answer.contains("result") != answer.contains("error"),
           "an answer carries a result or an error");
+  if (!body) {
+    require(response.status == 400, "a body that could not be read is refused");
+    return;
+  }
+  const auto parsed = velto::json::parse_value(body.value());
+  if (parsed && !parsed.value().is_object()) {
+    require(
+        response.status == 400 && answer.value("error", json::object()).value("code", 0) == -32600,
+        "a batch or a bare value is an invalid request");
+  }
   if (response.status == 400) return;
-  const json request = velto::json::parse_value(body.value()).value();
+  const json& request = parsed.value();
   require(answer.contains("id") && answer["id"] == request["id"], "an answer carries the id");
   const bool tool_call = request.value("method", json()) == "tools/call" &&
                          request.contains("params") && answer.contains("result");
@@ -174,9 +184,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       host(), kPort);
   require(body_read == !before.has_value(), "the body is read only when the checks pass");
   if (before) {
-    require(
-        fuzzed.request.method != "POST" || fuzzed.request.target != "/mcp" || before->status == 403,
-        "a JSON-RPC POST is answered before its body only when it is refused");
+    require(fuzzed.request.method != "POST" || fuzzed.request.target != "/mcp" ||
+                before->status == 403 || before->status == 415,
+            "a JSON-RPC POST is answered before its body only when it is refused");
     require(handled == *before, "handling answers as the decision before the body");
     check_before_body(handled);
   } else {

@@ -13,6 +13,7 @@
 #include "json/value.hpp"
 #include "mcp/http.hpp"
 #include "mcp/server.hpp"
+#include "running_server.hpp"
 
 namespace velto {
 namespace {
@@ -27,30 +28,34 @@ using testing::get;
 using testing::Headers;
 using testing::post;
 using testing::Reply;
-
-// A server on a port of the system's choosing, served by a thread of its own.
-class RunningServer {
- public:
-  explicit RunningServer(mcp::ServerLimits limits = {}) : server_(agent.host, state, {0}, limits) {
-    EXPECT_TRUE(server_.listen());
-    thread_ = std::thread([this] { server_.run(); });
-  }
-  ~RunningServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::uint16_t port() const { return server_.port(); }
-
-  AgentFolder agent;
-  mcp::SharedMcpState state;
-
- private:
-  mcp::McpServer server_;
-  std::thread thread_;
-};
+using testing::RunningServer;
 
 std::string forbidden_body() {
   return R"({"error":{"code":-32000,"message":"Forbidden origin"},"jsonrpc":"2.0"})";
+}
+
+std::string invalid_request_body(std::string_view id = "null") {
+  return R"({"error":{"code":-32600,"message":"Invalid Request"},"id":)" + std::string(id) +
+         R"(,"jsonrpc":"2.0"})";
+}
+
+std::string refused_body(std::string_view message) {
+  return R"({"error":{"code":-32000,"message":")" + std::string(message) +
+         R"("},"id":null,"jsonrpc":"2.0"})";
+}
+
+std::string stream_needs(std::string_view what) {
+  return R"({"error":"The event stream needs )" + std::string(what) + R"("})";
+}
+
+constexpr std::string_view kNeedsSession =
+    "the Mcp-Session-Id header that initialize answered with";
+constexpr std::string_view kNeedsAccept = "the Accept: text/event-stream header";
+
+// A POST to /mcp whose header lines (Content-Type among them, or not) the case gives.
+std::string post_with(std::string_view headers, std::string_view body) {
+  return "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(headers) +
+         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
 }
 
 // The program sets exactly these five, in this order; the library adds only the length and, when
@@ -97,14 +102,23 @@ TEST(AgentHttp, RoutesChecksAndBodies) {
   const std::string parse_error = R"({"error":{"code":-32700,"message":")" +
                                   json::parse_value("{").error() +
                                   R"("},"id":null,"jsonrpc":"2.0"})";
+  const std::string health = R"({"address":"localhost:)" + port +
+                             R"(","available":true,"name":"VELTO MCP","url":")" + url + "\"}";
+  const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+  const std::string pong = R"({"id":1,"jsonrpc":"2.0","result":{}})";
+  const std::string create_call =
+      R"({"jsonrpc":"2.0","id":2,"method":"tools/call",)"
+      R"("params":{"name":"create_category","arguments":{"name":"From a page"}}})";
+  const std::string unsupported =
+      refused_body("Unsupported Media Type: Content-Type must be application/json");
   const RouteCase cases[] = {
       {"status document", get("/"), 200, "application/json",
        R"({"available":true,"config":)" + config + R"(,"name":"VELTO MCP","url":")" + url + "\"}"},
-      {"health document", get("/health"), 200, "application/json",
-       R"({"address":"localhost:)" + port + R"(","available":true,"name":"VELTO MCP","url":")" +
-           url + "\"}"},
-      {"no event stream", get("/mcp"), 405, "application/json",
-       R"({"error":"SSE is not implemented"})"},
+      {"health document", get("/health"), 200, "application/json", health},
+      {"event stream without session or Accept", get("/mcp"), 405, "application/json",
+       stream_needs(std::string(kNeedsAccept) + " and " + std::string(kNeedsSession))},
+      {"event stream without Accept", get("/mcp", "Mcp-Session-Id: nope\r\n"), 405,
+       "application/json", stream_needs(kNeedsAccept)},
       {"trailing slash", get("/mcp/"), 404, "application/json", R"({"error":"Not found"})"},
       {"query string", post("/mcp?x=1", list_call), 404, "application/json",
        R"({"error":"Not found"})"},
@@ -129,7 +143,7 @@ TEST(AgentHttp, RoutesChecksAndBodies) {
        get("/mcp", "Accept: text/event-stream\r\nMcp-Session-Id: nope\r\n"), 404,
        "application/json", session_not_found},
       {"stream without a session", get("/mcp", "Accept: text/event-stream\r\n"), 405,
-       "application/json", R"({"error":"SSE is not implemented"})"},
+       "application/json", stream_needs(kNeedsSession)},
       {"request in an unknown session", post("/mcp", list_call, "Mcp-Session-Id: nope\r\n"), 404,
        "application/json", session_not_found},
       {"stream from another site",
@@ -161,15 +175,42 @@ TEST(AgentHttp, RoutesChecksAndBodies) {
       {"host that only begins with localhost",
        "GET /health HTTP/1.1\r\nHost: localhost.attacker.example\r\n\r\n", 403, "application/json",
        forbidden_body()},
-      {"loopback host names", "GET /mcp HTTP/1.1\r\nHost: LocalHost:" + port + "\r\n\r\n", 405,
-       "application/json", R"({"error":"SSE is not implemented"})"},
-      {"IPv6 loopback host", "GET /mcp HTTP/1.1\r\nHost: [::1]:80\r\n\r\n", 405, "application/json",
-       R"({"error":"SSE is not implemented"})"},
+      {"loopback host names", "GET /health HTTP/1.1\r\nHost: LocalHost:" + port + "\r\n\r\n", 200,
+       "application/json", health},
+      {"IPv6 loopback host", "GET /health HTTP/1.1\r\nHost: [::1]:80\r\n\r\n", 200,
+       "application/json", health},
       {"notification", post("/mcp", R"({"jsonrpc":"2.0","method":"notifications/initialized"})"),
        202, "text/plain", ""},
-      {"batch is not processed", post("/mcp", R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])"), 202,
-       "text/plain", ""},
-      {"bare value", post("/mcp", "7"), 202, "text/plain", ""},
+      {"batch is refused", post("/mcp", R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])"), 400,
+       "application/json", invalid_request_body()},
+      {"bare value", post("/mcp", "7"), 400, "application/json", invalid_request_body()},
+      {"text value", post("/mcp", R"("ping")"), 400, "application/json", invalid_request_body()},
+      {"another JSON-RPC version", post("/mcp", R"({"jsonrpc":"1.0","id":3,"method":"ping"})"), 400,
+       "application/json", invalid_request_body("3")},
+      {"version as a number", post("/mcp", R"({"jsonrpc":2.0,"id":"x","method":"ping"})"), 400,
+       "application/json", invalid_request_body(R"("x")")},
+      {"notification of another version",
+       post("/mcp", R"({"jsonrpc":"1.0","method":"notifications/initialized"})"), 400,
+       "application/json", invalid_request_body()},
+      {"no content type", post_with("", ping), 415, "application/json", unsupported},
+      {"plain text from a local page, as sent without a preflight",
+       post_with("Origin: http://localhost:3000\r\nContent-Type: text/plain\r\n", create_call), 415,
+       "application/json", unsupported},
+      {"form", post_with("Content-Type: application/x-www-form-urlencoded\r\n", ping), 415,
+       "application/json", unsupported},
+      {"JSON only in another type's parameter",
+       post_with("Content-Type: text/plain; a=application/json\r\n", ping), 415, "application/json",
+       unsupported},
+      {"a longer type", post_with("Content-Type: application/jsonl\r\n", ping), 415,
+       "application/json", unsupported},
+      {"two content types",
+       post_with("Content-Type: application/json\r\nContent-Type: text/plain\r\n", ping), 415,
+       "application/json", unsupported},
+      {"JSON with a charset", post_with("Content-Type: application/json; charset=utf-8\r\n", ping),
+       200, "application/json", pong},
+      {"JSON in another case, with blanks",
+       post_with("Content-Type: \tApplication/JSON ;charset=UTF-8\r\n", ping), 200,
+       "application/json", pong},
       {"null id is an id", post("/mcp", R"({"id":null,"method":"ping"})"), 200, "application/json",
        R"({"id":null,"jsonrpc":"2.0","result":{}})"},
       {"not JSON", post("/mcp", "{"), 400, "application/json", parse_error},
@@ -184,6 +225,8 @@ TEST(AgentHttp, RoutesChecksAndBodies) {
     EXPECT_EQ(reply.body, c.body) << c.label;
     expect_program_headers(reply, c.content_type, c.label);
   }
+  EXPECT_EQ(server.agent.stored().find("From a page"), std::string::npos)
+      << "a refused body changes nothing";
 }
 
 TEST(AgentHttp, ServesManyRequestsOnOneConnection) {
@@ -195,7 +238,8 @@ TEST(AgentHttp, ServesManyRequestsOnOneConnection) {
   }
   // A chunked body is read whole.
   const Reply chunked = client.exchange(
-      "POST /mcp HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "POST /mcp HTTP/1.1\r\nContent-Type: application/json\r\nHost: "
+      "localhost\r\nTransfer-Encoding: chunked\r\n\r\n"
       "8\r\n{\"id\":9,\r\n13\r\n\"method\":\"nothing\"}\r\n0\r\n\r\n");
   EXPECT_EQ(chunked.body,
             R"({"error":{"code":-32601,"message":"Method not found"},"id":9,"jsonrpc":"2.0"})");
@@ -251,8 +295,10 @@ TEST(AgentHttp, SendsInterimContinueBeforeReadingTheBody) {
   RunningServer server;
   Client client(server.port());
   const std::string body = R"({"id":"x","method":"tools/list"})";
-  client.send("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\nContent-Length: " +
-              std::to_string(body.size()) + "\r\n\r\n");
+  client.send(
+      "POST /mcp HTTP/1.1\r\nContent-Type: application/json\r\nHost: 127.0.0.1\r\nExpect: "
+      "100-continue\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n");
   EXPECT_TRUE(client.read_until_blank_line().starts_with("HTTP/1.1 100 Continue\r\n"));
   client.send(body);
   const Reply reply = client.receive();
@@ -281,7 +327,8 @@ TEST(AgentHttp, RefusesBodiesOverTheLimitAndKeepsServing) {
     // Refused at once, without inviting the client to send what it announced.
     Client client(server.port());
     const Reply reply = client.exchange(
-        "POST /mcp HTTP/1.1\r\nHost: localhost\r\nExpect: 100-continue\r\nContent-Length: "
+        "POST /mcp HTTP/1.1\r\nContent-Type: application/json\r\nHost: localhost\r\nExpect: "
+        "100-continue\r\nContent-Length: "
         "5000\r\n\r\n");
     EXPECT_EQ(reply.status, 400u);
     EXPECT_EQ(reply.body, limit_error);
@@ -290,7 +337,8 @@ TEST(AgentHttp, RefusesBodiesOverTheLimitAndKeepsServing) {
     Client client(server.port());
     const std::string chunk(900, ' ');
     const Reply reply = client.exchange(
-        "POST /mcp HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n384\r\n" +
+        "POST /mcp HTTP/1.1\r\nContent-Type: application/json\r\nHost: "
+        "localhost\r\nTransfer-Encoding: chunked\r\n\r\n384\r\n" +
         chunk + "\r\n384\r\n" + chunk + "\r\n0\r\n\r\n");
     EXPECT_EQ(reply.status, 400u);
     EXPECT_EQ(reply.body, limit_error);
@@ -306,7 +354,9 @@ TEST(AgentHttp, SilentAndBrokenClientsDoNotHoldTheServer) {
   Client half_header(server.port());
   half_header.send("POST /mcp HTTP/1.1\r\nHost: 127.0");
   Client half_body(server.port());
-  half_body.send("POST /mcp HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100\r\n\r\n{\"id\":");
+  half_body.send(
+      "POST /mcp HTTP/1.1\r\nContent-Type: application/json\r\nHost: localhost\r\nContent-Length: "
+      "100\r\n\r\n{\"id\":");
   Client garbage(server.port());
   garbage.send(std::string("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03\0\0\r\n\r\n", 18));
   Client forbidden_with_body(server.port());
@@ -419,7 +469,8 @@ TEST(AgentHttp, HandlesRequestsWithoutASocket) {
   const mcp::HttpRequest refused{"POST", "/mcp", {{"Origin", "https://evil.example"}}};
   EXPECT_EQ(mcp::handle_http_request(refused, read_body, agent.host, 52501).status, 403u);
   EXPECT_FALSE(body_read) << "a refused request's body is never read";
-  const mcp::HttpRequest accepted{"POST", "/mcp", {{"host", "127.0.0.1:52501"}}};
+  const mcp::HttpRequest accepted{
+      "POST", "/mcp", {{"host", "127.0.0.1:52501"}, {"content-type", "application/json"}}};
   EXPECT_EQ(mcp::handle_http_request(accepted, read_body, agent.host, 52501).status, 200u);
   EXPECT_TRUE(body_read);
   const auto failed_read = []() -> mcp::BodyResult { return fail("connection reset"); };

@@ -20,11 +20,14 @@
 #include "config/config_watch.hpp"
 #include "config/launch_record.hpp"
 #include "config/store.hpp"
+#include "http_client.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
 #include "launch_fixture.hpp"
 #include "mcp/rpc.hpp"
+#include "mcp/server.hpp"
 #include "program_run.hpp"
+#include "support/file_lock.hpp"
 #include "test_support.hpp"
 
 namespace velto {
@@ -217,7 +220,117 @@ TEST_F(AgentLaunchTest, PickingFailuresAreTheCardsOwnTexts) {
   }
   std::this_thread::sleep_for(200ms);
   EXPECT_TRUE(read_records().empty());
-  EXPECT_TRUE(read_agent_launches(launch_record_path(config_folder() / "velto.json")).empty());
+  // Only the launch whose terminal could not start got as far as the record, where the window
+  // shows that it was tried.
+  const std::vector<AgentLaunch> noted =
+      read_agent_launches(launch_record_path(config_folder() / "velto.json"));
+  ASSERT_EQ(noted.size(), 1u);
+  EXPECT_EQ(noted[0].project_id, "p1");
+  EXPECT_EQ(noted[0].preset_id, "s1");
+}
+
+// The window learns of agent launches only from the record, so a launch that cannot be noted
+// there is refused before anything runs: when another process holds the record's lock for too
+// long, or the record cannot be written at all.
+TEST_F(AgentLaunchTest, ALaunchTheRecordCannotNoteIsNotMade) {
+  ASSERT_TRUE(record_user_launch(host, project.string(), " npm run dev "));
+  const fs::path lock_file = config_folder() / "velto-launch-record.lock";
+  const struct {
+    const char* label;
+    std::function<std::unique_ptr<FileLock>()> obstruct;
+    std::string reason;
+  } cases[] = {
+      {"the lock held by another process",
+       [&] {
+         auto held = FileLock::acquire(lock_file);
+         EXPECT_TRUE(held) << held.error();
+         return held ? std::move(held.value()) : nullptr;
+       },
+       lock_wait_expired(lock_file, kLockWaitLimit)},
+      {"a folder in the way of the lock file",
+       [&] {
+         fs::remove(lock_file);
+         fs::create_directories(lock_file);
+         return std::unique_ptr<FileLock>();
+       },
+       "Is a directory (os error 21)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::unique_ptr<FileLock> held = c.obstruct();
+    const std::string answer = call("launch_project", {{"projectId", "p1"}});
+    EXPECT_TRUE(answer.starts_with(
+        "error: Launch refused, as the launch record could not be written: " + c.reason))
+        << answer;
+    EXPECT_NE(answer.find(" / 已拒绝启动，因无法写入启动记录: "), std::string::npos) << answer;
+  }
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(read_records().empty()) << "no terminal was started";
+}
+
+// A tool call that waits for a lock file waits on the server's worker: /health, other
+// connections and the session's stream are served meanwhile, and the call goes on once the lock
+// is free, before the requests that came after it.
+TEST_F(AgentLaunchTest, AToolWaitingForALockHoldsUpNothingElse) {
+  save();
+  ASSERT_TRUE(record_user_launch(host, project.string(), " npm run dev "));
+  mcp::SharedMcpState state;
+  mcp::McpServer server(host, state, {0});
+  ASSERT_TRUE(server.listen());
+  std::thread serving([&] { server.run(); });
+
+  testing::Client caller(server.port());
+  const testing::Reply initialized =
+      caller.exchange(testing::post("/mcp", R"({"id":1,"method":"initialize"})"));
+  std::string session;
+  for (const auto& [name, value] : initialized.headers) {
+    if (name == "Mcp-Session-Id") session = value;
+  }
+  ASSERT_FALSE(session.empty());
+  const std::string in_session = "Mcp-Session-Id: " + session + "\r\n";
+  ASSERT_EQ(
+      caller
+          .exchange(testing::post(
+              "/mcp",
+              R"({"id":2,"method":"resources/subscribe","params":{"uri":"velto://projects"}})",
+              in_session))
+          .status,
+      200u);
+  testing::Client stream(server.port());
+  stream.send(testing::get("/mcp", "Accept: text/event-stream\r\n" + in_session));
+  ASSERT_NE(stream.read_until_text("\r\n\r\n", 5s).find("200 OK"), std::string::npos);
+
+  auto held = FileLock::acquire(config_folder() / "velto-launch-record.lock");
+  ASSERT_TRUE(held) << held.error();
+  caller.send(testing::post(
+      "/mcp",
+      R"({"id":3,"method":"tools/call","params":{"name":"launch_project","arguments":{"projectId":"p1"}}})",
+      in_session));
+  // Long enough for the call to reach the lock.
+  std::this_thread::sleep_for(300ms);
+
+  testing::Client health(server.port());
+  EXPECT_EQ(health.exchange(testing::get("/health")).status, 200u);
+  config.projects[0].title = "Renamed while the call waits";
+  save();
+  EXPECT_NE(stream.read_until_text("notifications/resources/updated", 5s)
+                .find("notifications/resources/updated"),
+            std::string::npos)
+      << "the stream is written while the call waits";
+  EXPECT_TRUE(read_records().empty()) << "the launch waits for the record's lock";
+  // Requests still take effect in the order they came: the session ends after the call.
+  testing::Client ender(server.port());
+  ender.send("DELETE /mcp HTTP/1.1\r\nHost: localhost\r\n" + in_session + "\r\n");
+  EXPECT_EQ(ender.read_until_text("HTTP/1.1", 200ms), "");
+
+  held.value().reset();
+  const testing::Reply launched = caller.receive();
+  EXPECT_EQ(launched.status, 200u);
+  EXPECT_NE(launched.body.find(R"("isError":false)"), std::string::npos) << launched.body;
+  EXPECT_EQ(started(1), terminal_run(" npm run dev "));
+  EXPECT_EQ(ender.receive().status, 200u);
+  server.stop();
+  serving.join();
 }
 
 TEST_F(AgentLaunchTest, OpenUsesTheCardsEditorElseTheDefaultOne) {

@@ -144,6 +144,38 @@ TEST(AgentResources, SubscriptionsFollowOnlyWhatTheClientAskedFor) {
   EXPECT_TRUE(mcp::notifications_for(mcp::ResourceInterest{}, change).empty());
 }
 
+// However a client subscribes, what it follows stays bounded: in URIs, and in bytes of each.
+TEST(AgentResources, ASessionFollowsABoundedNumberOfShortUris) {
+  AgentFolder agent;
+  mcp::ResourceInterest interest;
+  const auto subscribe = [&](std::string_view method, const std::string& uri) {
+    return answer(agent, request(method, Json{{"uri", uri}}), &interest);
+  };
+  const std::string longest =
+      "velto://projects/" + std::string(mcp::kLongestSubscribedUri - 17, 'a');
+  EXPECT_EQ(subscribe("resources/subscribe", longest)["result"], Json::object());
+  const Json too_long = subscribe("resources/subscribe", longest + "a");
+  EXPECT_EQ(too_long["error"],
+            (Json{{"code", -32602}, {"message", "Invalid params: uri is longer than 512 bytes"}}));
+  EXPECT_EQ(subscribe("resources/subscribe", std::string(4 << 20, 'x'))["error"]["code"], -32602);
+
+  for (std::size_t card = 1; card < mcp::kMostSubscriptions; ++card) {
+    subscribe("resources/subscribe", "velto://projects/c" + std::to_string(card));
+  }
+  ASSERT_EQ(interest.subscriptions.size(), mcp::kMostSubscriptions);
+  EXPECT_EQ(subscribe("resources/subscribe", "velto://projects/one-more")["error"],
+            (Json{{"code", -32000},
+                  {"message",
+                   "Too many subscriptions: a session follows at most 1024 resources; unsubscribe "
+                   "from some, or subscribe to velto://projects to follow every card"}}));
+  EXPECT_EQ(subscribe("resources/subscribe", "velto://projects/c1")["result"], Json::object())
+      << "what it follows already it may subscribe to again";
+  subscribe("resources/unsubscribe", "velto://projects/c1");
+  EXPECT_EQ(subscribe("resources/subscribe", "velto://projects/one-more")["result"],
+            Json::object());
+  EXPECT_EQ(interest.subscriptions.size(), mcp::kMostSubscriptions);
+}
+
 // Changes reach the watch whoever writes the file, this process included, and a save that
 // changes nothing the resources show is no news.
 TEST(AgentResources, TheWatchTellsEachChangeOfTheFileOnce) {

@@ -174,7 +174,8 @@ std::vector<HostileCase> hostile_cases(const Reference& reference) {
   const std::string forbidden =
       R"({"error":{"code":-32000,"message":"Forbidden origin"},"jsonrpc":"2.0"})";
   const std::string not_found = R"({"error":"Not found"})";
-  const std::string post_head = "POST /mcp HTTP/1.1\r\nHost: localhost\r\n";
+  const std::string post_head =
+      "POST /mcp HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n";
   const std::string field_line = "X-Padding: " + std::string(189, 'p') + "\r\n";
   std::string many_fields;
   for (int i = 0; i < 100; ++i)
@@ -219,6 +220,18 @@ std::vector<HostileCase> hostile_cases(const Reference& reference) {
        testing::post("/mcp", tool_body(1, "create_project", {{"path", "/soak/forbidden"}}),
                      "Origin: https://evil.example\r\n"),
        Sending::kAtOnce, ExpectedAnswer{403, forbidden}, Ending::kServerCloses},
+      {"a change as plain text, as a web page sends it without a preflight",
+       "POST /mcp HTTP/1.1\r\nHost: localhost\r\nOrigin: http://localhost:8080\r\n"
+       "Content-Type: text/plain\r\nContent-Length: 2\r\n\r\n{}",
+       Sending::kAtOnce,
+       ExpectedAnswer{415, R"({"error":{"code":-32000,"message":"Unsupported Media Type: )"
+                           R"(Content-Type must be application/json"},"id":null,"jsonrpc":"2.0"})"},
+       Ending::kServerCloses},
+      {"a batch", testing::post("/mcp", "[" + tool_body(1, "list_projects", json::object()) + "]"),
+       Sending::kAtOnce,
+       ExpectedAnswer{400, R"({"error":{"code":-32600,"message":"Invalid Request"},"id":null,)"
+                           R"("jsonrpc":"2.0"})"},
+       Ending::kServesTheNext},
       {"not JSON", testing::post("/mcp", "{"), Sending::kAtOnce,
        ExpectedAnswer{400, parse_error("{")}, Ending::kServesTheNext},
       {"not UTF-8", testing::post("/mcp", "{\"id\":1,\"method\":\"\xff\"}"), Sending::kAtOnce,

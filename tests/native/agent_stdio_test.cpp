@@ -15,6 +15,8 @@ using testing::AgentFolder;
 using testing::parse;
 
 constexpr const char* kNoAnswer = nullptr;
+constexpr const char* kInvalidRequest =
+    R"({"error":{"code":-32600,"message":"Invalid Request"},"id":null,"jsonrpc":"2.0"})";
 
 struct LineCase {
   const char* label;
@@ -31,8 +33,12 @@ TEST(AgentStdio, AnswersEachLineAsTheHttpEndpointAnswersItsBody) {
       {"null id is still an id", R"({"id":null,"method":"nothing"})",
        R"({"error":{"code":-32601,"message":"Method not found"},"id":null,"jsonrpc":"2.0"})"},
       {"notification", R"({"jsonrpc":"2.0","method":"notifications/initialized"})", kNoAnswer},
-      {"batch", R"([{"jsonrpc":"2.0","id":1,"method":"tools/list"}])", kNoAnswer},
-      {"bare value", "42", kNoAnswer},
+      {"batch", R"([{"jsonrpc":"2.0","id":1,"method":"tools/list"}])", kInvalidRequest},
+      {"bare value", "42", kInvalidRequest},
+      {"another JSON-RPC version", R"({"jsonrpc":"1.0","id":5,"method":"tools/list"})",
+       R"({"error":{"code":-32600,"message":"Invalid Request"},"id":5,"jsonrpc":"2.0"})"},
+      {"notification of another version", R"({"jsonrpc":"3","method":"notifications/initialized"})",
+       kInvalidRequest},
       {"empty line", "", kNoAnswer},
       {"blank line", " \t\r", kNoAnswer},
       {"not JSON", "{",
