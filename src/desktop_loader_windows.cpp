@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "shell/desktop_entry.hpp"
@@ -63,9 +64,15 @@ int run_desktop_module(int argc, char** argv, bool automation) {
     return 1;
   }
   // Started from Explorer, the console program brought a console window of its own along; the
-  // window does not need it. A console shared with a shell stays.
+  // window does not need it. A console shared with a shell stays, and so does the console of the
+  // window check, which prints its steps there.
+  bool check = false;
+  for (int i = 1; i < argc; ++i)
+    check = check || std::string_view(argv[i]) == "--check-window";
   DWORD processes[2];
-  if (GetConsoleWindow() != nullptr && GetConsoleProcessList(processes, 2) == 1) FreeConsole();
+  if (!check && GetConsoleWindow() != nullptr && GetConsoleProcessList(processes, 2) == 1) {
+    FreeConsole();
+  }
   // The module stays loaded until the process ends: the window's threads run its code.
   return run(argc, argv, automation ? 1 : 0);
 }

@@ -31,6 +31,8 @@ constexpr std::string_view kUsage =
     "  velto                          open the Velto window, or bring the open one to the\n"
     "                                 front\n"
     "  velto --palette                the same, with the launch palette open\n"
+    "  velto --check-window           check that the window works here: open it hidden,\n"
+    "                                 round-trip its bridge, print one line per step\n"
     "  velto --search-provider        serve the desktop's search (GNOME Shell, KRunner) on\n"
     "                                 the session bus; the bus starts it when needed\n"
     "  velto invoke NAME [JSON-ARGS]  run one command and print its JSON result\n"
@@ -101,6 +103,10 @@ int main(int argc, char** argv) {
 #endif
   if (args[0] == "--palette") {
     if (args.size() != 1) return usage_error("--palette takes no arguments");
+    return velto::run_desktop_module(argc, argv, false);
+  }
+  if (args[0] == "--check-window") {
+    if (args.size() != 1) return usage_error("--check-window takes no arguments");
     return velto::run_desktop_module(argc, argv, false);
   }
   if (args[0] == "--help" || args[0] == "-h") {

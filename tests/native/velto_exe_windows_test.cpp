@@ -21,6 +21,7 @@
 #include "http_client.hpp"
 #include "launch/windows_command_line.hpp"
 #include "program_run.hpp"
+#include "shell/window_size.hpp"
 #include "support/paths.hpp"
 #include "test_support.hpp"
 
@@ -213,6 +214,119 @@ TEST(VeltoExe, WindowWithoutItsRuntimeOrItsFilesSaysWhyAndExitsWithOne) {
   }
   // The command line still runs from the folder whose window cannot open.
   EXPECT_EQ(run_velto({"--version"}, no_loader).out, VELTO_VERSION "\n");
+}
+
+// Waits, checking every 50 ms, for at most 10 seconds.
+template <typename Done>
+bool eventually(Done done) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+std::vector<std::string> lines_of(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::string text = testing::read_bytes(file);
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+// One Velto window per session, as on Linux. WebView2 cannot start here, so the first Velto
+// runs in the test mode that makes its window without the web view and logs what it is asked;
+// the later starts are the real programs, as the Start menu and a shell start them.
+TEST(VeltoExe, LaterStartsHandTheirRequestToTheSessionsWindowAndExit) {
+  SetEnvironmentVariableW(L"VELTO_TEST_NO_MESSAGE_BOX", L"1");
+  testing::TemporaryFolder temp;
+  const fs::path log = temp.path() / "window.log";
+  SetEnvironmentVariableW(L"VELTO_TEST_WITHOUT_WEB_VIEW", log.c_str());
+  const std::string window_starter =
+      path_to_utf8(path_from_utf8(testing::velto_binary()).parent_path() / "velto-window.exe");
+
+  VeltoProcess first({});
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(eventually([&] { return lines_of(log).size() == 1; }));
+  EXPECT_EQ(lines_of(log), std::vector<std::string>{"opened"});
+
+  // Titled for Alt+Tab and Narrator, and fitted to the 1366 x 768 screen (scripts/test-windows):
+  // 1400 x 860 logical pixels would not fit.
+  HWND window = FindWindowW(L"VeltoWindow", nullptr);
+  ASSERT_NE(window, nullptr);
+  wchar_t title[16] = {};
+  GetWindowTextW(window, title, 16);
+  EXPECT_STREQ(title, L"Velto");
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  const UINT dpi = GetDpiForWindow(window);
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
+  const RECT& work = monitor.rcWork;
+  const shell::WindowSizes expected =
+      shell::fit_to_work_area({work.right - work.left, work.bottom - work.top}, dpi,
+                              {frame.right - frame.left, frame.bottom - frame.top});
+  EXPECT_LT(expected.inner.width, 1400);
+  RECT client{}, outer{};
+  GetClientRect(window, &client);
+  GetWindowRect(window, &outer);
+  EXPECT_EQ(client.right - client.left, expected.inner.width);
+  EXPECT_EQ(client.bottom - client.top, expected.inner.height);
+  EXPECT_GE(outer.left, work.left);
+  EXPECT_GE(outer.top, work.top);
+  EXPECT_LE(outer.right, work.right);
+  EXPECT_LE(outer.bottom, work.bottom);
+
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    const char* asked;
+  };
+  const Case later[] = {
+      {testing::velto_binary(), {}, "raised"},
+      {testing::velto_binary(), {"--palette"}, "palette"},
+      {window_starter, {}, "raised"},
+      {window_starter, {"--palette"}, "palette"},
+  };
+  std::vector<std::string> expected_log = {"opened"};
+  for (const Case& c : later) {
+    SCOPED_TRACE(c.program + (c.args.empty() ? "" : " " + c.args[0]));
+    const testing::ProgramOutcome outcome = run_velto(c.args, c.program);
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    expected_log.push_back(c.asked);
+    EXPECT_TRUE(eventually([&] { return lines_of(log) == expected_log; }))
+        << testing::read_bytes(log);
+  }
+
+  // Test windows and the check run beside it: here they go as far as Wine's missing runtime.
+  const char* runtime =
+      "the Microsoft Edge WebView2 Runtime is not installed; install it from "
+      "https://developer.microsoft.com/microsoft-edge/webview2/ (`velto --headless` and "
+      "`velto invoke` work without it)\n";
+  const testing::ProgramOutcome automation = run_velto({"--automation"});
+  EXPECT_EQ(automation.exit_code, 1);
+  EXPECT_EQ(automation.err, std::string("velto: cannot open a window: ") + runtime);
+  const testing::ProgramOutcome check = run_velto({"--check-window"});
+  EXPECT_EQ(check.exit_code, 1);
+  EXPECT_EQ(check.out, "");
+  EXPECT_EQ(check.err, std::string("velto: the window check failed at engine: ") + runtime);
+  EXPECT_EQ(lines_of(log), expected_log);
+
+  // Closing the window ends the first Velto; the next start is the session's Velto itself.
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  const testing::ProgramOutcome closed = first.finish();
+  EXPECT_EQ(closed.exit_code, 0) << closed.err;
+  fs::remove(log);
+  VeltoProcess next({"--palette"});
+  EXPECT_TRUE(eventually([&] { return lines_of(log) == std::vector<std::string>{"opened"}; }))
+      << testing::read_bytes(log);
+  PostMessageW(FindWindowW(L"VeltoWindow", nullptr), WM_CLOSE, 0, 0);
+  EXPECT_EQ(next.finish().exit_code, 0);
+  SetEnvironmentVariableW(L"VELTO_TEST_WITHOUT_WEB_VIEW", nullptr);
 }
 
 // Arguments reach velto.exe as UTF-16; the program must read them as such, not in the ANSI code

@@ -242,6 +242,18 @@ describe("one window per session", () => {
     assert.equal(await veltoWindows(), 1);
   });
 
+  test("the window check runs beside the session's window and is never handed to it", async (t) => {
+    const first = startVelto([]);
+    t.after(async () => {
+      first.kill();
+      await exitOf(first);
+    });
+    await waitFor("the first window", async () => ((await veltoWindows()) === 1 ? true : undefined));
+    const { stdout } = await run(veltoBinary, ["--check-window"], { env, timeout: 30_000 });
+    assert.match(stdout, /^event: reached the page\nthe window works\n$/m);
+    assert.equal(first.exitCode, null, "the first window is still open");
+  });
+
   test("without a session bus each start still opens its window", async (t) => {
     const alone = startVelto([], { DBUS_SESSION_BUS_ADDRESS: `unix:path=${path.join(lab.root, "no-bus")}` });
     t.after(async () => {

@@ -185,11 +185,12 @@ describe("the Velto window under automation", () => {
     await waitForText(driver, "Stored Project");
   });
 
-  test("gives X11 window managers the application icon", async () => {
+  test("gives X11 window managers its title and the application icon", async () => {
     const x11 = (program: string, ...args: string[]) =>
       promisify(execFile)(program, args, { env: { ...process.env, DISPLAY: lab.env["DISPLAY"] } });
     const { stdout: tree } = await x11("xwininfo", "-root", "-tree");
-    const window = /^\s*(0x[0-9a-f]+) .*\("com\.velto\.app" "Com\.velto\.app"\)/m.exec(tree)?.[1];
+    // Named for Alt+Tab, task bars and screen readers.
+    const window = /^\s*(0x[0-9a-f]+) "Velto": \("com\.velto\.app" "Com\.velto\.app"\)/m.exec(tree)?.[1];
     assert.ok(window, tree);
     const { stdout } = await x11("xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON");
     const [width, height, ...pixels] = stdout.slice(stdout.indexOf("=") + 1).split(",").map(Number);

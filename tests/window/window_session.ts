@@ -50,9 +50,9 @@ function exited(child: ChildProcess): Promise<void> {
   return new Promise((resolve) => child.once("exit", () => resolve()));
 }
 
-async function startXvfb(): Promise<{ child: ChildProcess; display: string }> {
+async function startXvfb(screen: string): Promise<{ child: ChildProcess; display: string }> {
   // -displayfd picks a free display number and writes it to the pipe once the server is ready.
-  const child = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], {
+  const child = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${screen}x24`, "-nolisten", "tcp"], {
     stdio: ["ignore", "ignore", "inherit", "pipe"],
   });
   const display = await new Promise<string>((resolve, reject) => {
@@ -105,13 +105,14 @@ async function testFontconfig(root: string): Promise<string> {
 }
 
 // With `systemFonts` the windows see the machine's own fonts (for figures), else the test fonts;
-// `env` adds to or overrides the windows' environment.
+// `env` adds to or overrides the windows' environment; `screen` is the X server's screen size
+// (1920x1080 unless told).
 export async function startWindowLab(
-  options: { systemFonts?: boolean; env?: NodeJS.ProcessEnv } = {},
+  options: { systemFonts?: boolean; env?: NodeJS.ProcessEnv; screen?: string } = {},
 ): Promise<WindowLab> {
   const root = await mkdtemp(path.join(tmpdir(), "velto-window-"));
 
-  const xvfb = await startXvfb();
+  const xvfb = await startXvfb(options.screen ?? "1920x1080");
   const env: NodeJS.ProcessEnv = {
     ...process.env,
     DISPLAY: xvfb.display,

@@ -113,14 +113,54 @@ function storedDocument(projects: { id: string; title: string }[]) {
   };
 }
 
-function openWithBridge(failures: Record<string, string> = {}) {
+function openWithBridge(
+  failures: Record<string, string> = {},
+  startUp?: (register: () => Promise<void>, navigate: () => Promise<void>) => Promise<void>,
+) {
   return harness.open({
     shell: { config: storedDocument([{ id: "p1", title: "Website" }]), failures },
     initScripts: [`(${installWebView2StandIn.toString()})();`, webview2Bridge],
+    startUp,
   });
 }
 
 const received = (page: Page) => page.evaluate(() => window.__WEBVIEW2_STAND_IN__!.received);
+
+// WebView2 registers the bridge script asynchronously, and only documents created after the
+// registration has completed run it. The stand-in completes it late.
+const registeredLate = (register: () => Promise<void>) =>
+  new Promise<void>((resolve, reject) => setTimeout(() => register().then(resolve, reject), 400));
+
+describe("the Windows window's start-up", () => {
+  it("navigates once the bridge is registered, so the first document has it before the page runs", async () => {
+    // The window's order: the page is navigated to from the registration's completion.
+    const { page, context } = await openWithBridge({}, async (register, navigate) => {
+      await registeredLate(register);
+      await navigate();
+    });
+    await page.getByText("Website", { exact: true }).waitFor();
+    const messages = await received(page);
+    expect(messages[0]).toMatchObject({ op: "invoke", command: "load_config_with_revision" });
+    await context.close();
+  });
+
+  it("leaves a page navigated to before the registration completed without the bridge", async () => {
+    // What navigating at once gave: the page runs as in a plain browser and no command reaches
+    // the window.
+    let registration: Promise<void> = Promise.resolve();
+    const { page, context } = await openWithBridge({}, async (register, navigate) => {
+      registration = registeredLate(register);
+      await navigate();
+    });
+    await registration;
+    expect(await page.evaluate(() => [typeof window.__VELTO__, typeof window.__WEBVIEW2_STAND_IN__])).toEqual([
+      "undefined",
+      "undefined",
+    ]);
+    expect(await page.getByText("Website", { exact: true }).count()).toBe(0);
+    await context.close();
+  });
+});
 
 describe("the Windows window's bridge", () => {
   it("loads the board and saves a change through WebView2's messages", async () => {

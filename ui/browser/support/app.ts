@@ -18,6 +18,13 @@ export interface OpenOptions {
    * native side can take the fake shell over and put a real bridge script in its place.
    */
   initScripts?: string[];
+  /**
+   * How a stand-in for a native side starts the page: `register` adds the fake shell and
+   * `initScripts` (as the window registers its bridge script, which only documents made after
+   * the registration run) and `navigate` loads the page. By default the scripts are registered,
+   * then the page loads.
+   */
+  startUp?: (register: () => Promise<void>, navigate: () => Promise<void>) => Promise<void>;
 }
 
 export interface AppSession {
@@ -54,13 +61,22 @@ export class AppHarness {
     });
     if (options.windows) await context.addInitScript(pretendWindows, options.windows);
     if (options.failingAssets) await context.route(options.failingAssets, (route) => route.abort());
-    if (options.shell) await context.addInitScript(installFakeShell, options.shell);
-    for (const content of options.initScripts ?? []) await context.addInitScript({ content });
-    if (options.storage !== undefined) {
-      await page.goto(this.server!.url + seedPath);
-      await page.evaluate((text) => localStorage.setItem("velto:web-config", text), options.storage);
-    }
-    await page.goto(this.server!.url + "/");
+    const register = async () => {
+      if (options.shell) await context.addInitScript(installFakeShell, options.shell);
+      for (const content of options.initScripts ?? []) await context.addInitScript({ content });
+    };
+    const navigate = async () => {
+      if (options.storage !== undefined) {
+        await page.goto(this.server!.url + seedPath);
+        await page.evaluate((text) => localStorage.setItem("velto:web-config", text), options.storage);
+      }
+      await page.goto(this.server!.url + "/");
+    };
+    const startUp = options.startUp ?? (async (registerScripts, navigateToPage) => {
+      await registerScripts();
+      await navigateToPage();
+    });
+    await startUp(register, navigate);
     await page.locator("#root > *").first().waitFor();
     return {
       page,

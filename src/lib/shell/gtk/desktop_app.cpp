@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "shell/gtk/ui_scheme.hpp"
 #include "shell/gtk/window_icon.hpp"
 #include "shell/ui_request.hpp"
+#include "shell/window_check.hpp"
 
 namespace velto::shell {
 namespace {
@@ -51,13 +53,15 @@ std::vector<const char*> set_page_engine_settings() {
   return set;
 }
 
-WebKitWebContext* create_web_context(bool automation) {
+// Test windows and the check keep their page's storage to themselves: a Velto the user runs
+// may hold the default storage at the same time.
+WebKitWebContext* create_web_context(const DesktopOptions& options) {
   WebKitWebContext* context;
-  if (automation) {
+  if (options.automation || options.check) {
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
     context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
-    webkit_web_context_set_automation_allowed(context, TRUE);
+    webkit_web_context_set_automation_allowed(context, options.automation);
   } else {
     context = WEBKIT_WEB_CONTEXT(g_object_ref(webkit_web_context_get_default()));
   }
@@ -80,23 +84,34 @@ struct DesktopRun {
   WebKitWebContext* context = nullptr;
   ShellWindow* window = nullptr;
   std::unique_ptr<ConfigWatch> watch;
+  std::unique_ptr<WindowCheck> check;
 };
 
 void open_window(DesktopRun& run) {
   run.host = std::make_shared<DesktopHost>(run.options.automation);
-  run.context = create_web_context(run.options.automation);
+  run.context = create_web_context(run.options);
 
   // The first paint uses the stored colour mode, so a dark window never flashes white.
   const auto stored = load_config(*run.host);
   const bool dark = stored && stored.value().appearance.color_mode == "dark";
 
   run.window = new ShellWindow(*run.host, run.mcp_state, run.context, dark, run.options.automation);
-  run.window->show();
+  if (run.check) {
+    const PixelSize inner = run.window->inner_size();
+    run.check->pass("window", "made hidden, titled Velto, inner size " +
+                                  std::to_string(inner.width) + " x " +
+                                  std::to_string(inner.height));
+    run.window->run_check(*run.check);
+  } else {
+    run.window->show();
+  }
   for (const char* variable : run.engine_settings)
     g_unsetenv(variable);
 
   // Started once the window exists, as the application's setup step.
   mcp::start_mcp_server(run.host, run.mcp_state, run.ports);
+  // The check reads nothing the file watch would bring.
+  if (run.check) return;
   // Hand edits and other programs' saves then reach the page as an agent's change does.
   auto watch = ConfigWatch::start(*run.host);
   if (watch) {
@@ -149,11 +164,33 @@ bool become_the_application(GtkApplication* application, DesktopRun& run) {
   return false;
 }
 
+// Starts the check: the web engine is the first step, and the whole check has its time limit.
+std::unique_ptr<WindowCheck> start_check() {
+  // The check's outcome is the process's: it ends as soon as the check does, wherever that is.
+  auto check = std::make_unique<WindowCheck>(std::cout, std::cerr, [](int exit_code) {
+    std::fflush(nullptr);
+    std::_Exit(exit_code);
+  });
+  check->pass("engine", "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
+                            std::to_string(webkit_get_minor_version()) + "." +
+                            std::to_string(webkit_get_micro_version()));
+  g_timeout_add_seconds(
+      static_cast<guint>(kWindowCheckTimeLimit.count()),
+      [](gpointer check) -> gboolean {
+        static_cast<WindowCheck*>(check)->fail(
+            "no answer within " + std::to_string(kWindowCheckTimeLimit.count()) + " seconds");
+        return G_SOURCE_REMOVE;
+      },
+      check.get());
+  return check;
+}
+
 }  // namespace
 
 int run_desktop(int argc, char** argv, const DesktopOptions& options) {
   DesktopRun run;
   run.options = options;
+  if (options.check) run.check = start_check();
   // Set while the program is still single-threaded and taken out again once the page's process
   // runs, so the programs Velto launches do not inherit them; a value the user set is kept.
   run.engine_settings = set_page_engine_settings();
@@ -168,6 +205,7 @@ int run_desktop(int argc, char** argv, const DesktopOptions& options) {
   gdk_set_program_class("com.velto.app");
   g_set_application_name("Velto");
   if (!gtk_init_check(&argc, &argv)) {
+    if (run.check) run.check->fail("no display");
     std::fprintf(stderr, "velto: cannot open a window: no display\n");
     return 1;
   }
@@ -180,11 +218,13 @@ int run_desktop(int argc, char** argv, const DesktopOptions& options) {
     std::fprintf(stderr, "velto: VELTO_TEST_AGENT_PORT must be a port number from 0 to 65535\n");
     return 2;
   }
-  run.ports = *ports;
+  // The check's agent server takes any free port: agents keep reaching the Velto that runs.
+  run.ports = options.check ? std::vector<std::uint16_t>{0} : *ports;
 
-  // Tests drive several automation windows at once: those are never the session's one Velto.
+  // Tests drive several automation windows at once, and the check runs beside the user's
+  // window: those are never the session's one Velto.
   GtkApplication* application = nullptr;
-  if (!options.automation) {
+  if (options.single_instance()) {
     application = gtk_application_new(std::string(kApplicationIdentifier).c_str(),
                                       G_APPLICATION_DEFAULT_FLAGS);
     // Kept to the end of the process: GLib warns about an application given up while it is

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <string_view>
 
 #include "shell/gtk/desktop_app.hpp"
 
@@ -10,11 +9,8 @@ extern "C" __attribute__((visibility("default"))) int velto_run_desktop(int argc
                                                                         int automation) {
   // Nothing may unwind into the loader: it was built without knowing this module's types.
   try {
-    velto::shell::DesktopOptions options;
-    options.automation = automation != 0;
-    for (int i = 1; i < argc; ++i)
-      options.palette = options.palette || std::string_view(argv[i]) == "--palette";
-    return velto::shell::run_desktop(argc, argv, options);
+    return velto::shell::run_desktop(argc, argv,
+                                     velto::shell::desktop_options(argc, argv, automation != 0));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "velto: the window stopped: %s\n", error.what());
   } catch (...) {

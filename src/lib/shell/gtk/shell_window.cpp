@@ -6,26 +6,40 @@
 #include "shell/gtk/page_commands.hpp"
 #include "shell/gtk/ui_scheme.hpp"
 #include "shell/page_bridge_scripts.hpp"
+#include "shell/window_size.hpp"
 
 namespace velto::shell {
 namespace {
 
-constexpr int kWidth = 1400;
-constexpr int kHeight = 860;
-constexpr int kMinimumWidth = 960;
-constexpr int kMinimumHeight = 580;
 constexpr GdkRGBA kLightBackground{247 / 255.0, 249 / 255.0, 252 / 255.0, 1};
 constexpr GdkRGBA kDarkBackground{23 / 255.0, 23 / 255.0, 23 / 255.0, 1};
 constexpr const char* kMessageChannel = "velto";
 constexpr std::string_view kOpenPaletteEvent = "velto-open-palette";
 
+// The sizes on the primary monitor, where window managers place a new window unless told
+// otherwise. GDK gives the work area in logical pixels; the window manager adds its frame and
+// keeps the frame on the screen.
+WindowSizes fitted_sizes() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) {
+    monitor = gdk_display_get_monitor(display, 0);
+  }
+  if (monitor == nullptr) return {kWindowInnerSize, kWindowMinimumInnerSize};
+  GdkRectangle work_area;
+  gdk_monitor_get_workarea(monitor, &work_area);
+  return fit_to_work_area({work_area.width, work_area.height}, kLogicalDpi, {0, 0});
+}
+
 GtkWidget* new_main_window() {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), "");
-  gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
+  // Named for Alt+Tab, the task bar and screen readers.
+  gtk_window_set_title(GTK_WINDOW(window), "Velto");
+  const WindowSizes sizes = fitted_sizes();
+  gtk_window_set_default_size(GTK_WINDOW(window), sizes.inner.width, sizes.inner.height);
   GdkGeometry limits{};
-  limits.min_width = kMinimumWidth;
-  limits.min_height = kMinimumHeight;
+  limits.min_width = sizes.minimum_inner.width;
+  limits.min_height = sizes.minimum_inner.height;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &limits, GDK_HINT_MIN_SIZE);
   return window;
 }
@@ -175,6 +189,12 @@ void ShellWindow::show() {
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
+PixelSize ShellWindow::inner_size() const {
+  PixelSize size;
+  gtk_window_get_default_size(GTK_WINDOW(window_), &size.width, &size.height);
+  return size;
+}
+
 void ShellWindow::present() {
   gtk_window_present(GTK_WINDOW(window_));
 }
@@ -187,6 +207,17 @@ void ShellWindow::open_palette() {
     return;
   }
   deliver("event", quoted(kOpenPaletteEvent), "null");
+}
+
+void ShellWindow::run_check(WindowCheck& check) {
+  check_ = &check;
+  page_operations_.add(std::string(kWindowCheckOperation),
+                       [this](const nlohmann::json& message, std::shared_ptr<PageReply> reply) {
+                         reply->answer_json("null");
+                         if (check_->page_report(message) == WindowCheck::Next::SendEvent) {
+                           host_.emit(kWindowCheckEvent, nullptr);
+                         }
+                       });
 }
 
 void ShellWindow::deliver(std::string_view kind, std::string_view name, std::string_view payload) {
@@ -262,6 +293,16 @@ void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointe
   if (event == WEBKIT_LOAD_STARTED) window->page_loaded_ = false;
   if (event != WEBKIT_LOAD_FINISHED) return;
   window->page_loaded_ = true;
+  if (window->check_ != nullptr) {
+    // The page's part reports through the bridge's own channel.
+    const std::string script =
+        std::string("(") + kWindowCheckScript +
+        ")((report) => window.webkit.messageHandlers.velto.postMessage(JSON.stringify({ op: \"" +
+        std::string(kWindowCheckOperation) + "\", ...report })));";
+    webkit_web_view_evaluate_javascript(window->view_, script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
   if (window->palette_requested_) {
     window->palette_requested_ = false;
     window->open_palette();

@@ -12,6 +12,8 @@
 #include "shell/gtk/folder_drop.hpp"
 #include "shell/gtk/opener.hpp"
 #include "shell/page_bridge.hpp"
+#include "shell/window_check.hpp"
+#include "shell/window_size.hpp"
 
 namespace velto::shell {
 
@@ -26,10 +28,15 @@ class ShellWindow {
   ShellWindow& operator=(const ShellWindow&) = delete;
 
   void show();
+  // The inner size the window opens at, fitted to its monitor.
+  PixelSize inner_size() const;
   // Brings the window to the front, as a second start of Velto does.
   void present();
   // Asks the page to open its launch palette; held until the page has loaded.
   void open_palette();
+  // Takes part in `check`: runs the page's part of it once the page has loaded, and carries the
+  // page's reports to it.
+  void run_check(WindowCheck& check);
   // Calls the page's delivery function; `name` and `payload` are JSON texts.
   void deliver(std::string_view kind, std::string_view name, std::string_view payload);
   void set_window_background(const GdkRGBA& colour);
@@ -61,6 +68,7 @@ class ShellWindow {
   PageOperations page_operations_;
   bool page_loaded_ = false;
   bool palette_requested_ = false;
+  WindowCheck* check_ = nullptr;
 };
 
 }  // namespace velto::shell

@@ -5,10 +5,11 @@
 
 #include "shell/win/desktop_app.hpp"
 
-extern "C" __declspec(dllexport) int velto_run_desktop(int, char**, int automation) {
+extern "C" __declspec(dllexport) int velto_run_desktop(int argc, char** argv, int automation) {
   // Nothing may unwind into the loader: it was built without knowing this module's types.
   try {
-    return velto::shell::win::run_desktop(automation != 0);
+    return velto::shell::win::run_desktop(
+        velto::shell::desktop_options(argc, argv, automation != 0));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "velto: the window stopped: %s\n", error.what());
   } catch (...) {

@@ -27,6 +27,8 @@ class WinDesktopHost : public Host {
   void add_window(ShellWindow* window);
   void remove_window(ShellWindow* window);
   bool has_windows() const { return !windows_.empty(); }
+  // The window a later start of Velto raises, if it is still open.
+  ShellWindow* window() const { return windows_.empty() ? nullptr : windows_.front(); }
 
  private:
   bool automation_;

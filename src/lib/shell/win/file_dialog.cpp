@@ -1,8 +1,11 @@
 #include "shell/win/file_dialog.hpp"
 
+#include <knownfolders.h>
+#include <shlobj.h>
 #include <shobjidl.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,8 @@ struct Filters {
   std::vector<std::wstring> names;
   std::vector<std::wstring> patterns;
   std::vector<COMDLG_FILTERSPEC> specs;
+  // The first filter's first extension, which a typed name without one gets.
+  std::wstring default_extension;
 };
 
 void read_filters(const nlohmann::json& filters, Filters& out) {
@@ -27,12 +32,48 @@ void read_filters(const nlohmann::json& filters, Filters& out) {
       if (!extension.is_string()) continue;
       if (!pattern.empty()) pattern += L';';
       pattern += L"*." + widen(extension.get<std::string>());
+      if (out.default_extension.empty())
+        out.default_extension = widen(extension.get<std::string>());
     }
     out.names.push_back(widen(string_member(filter, "name")));
     out.patterns.push_back(pattern.empty() ? L"*.*" : pattern);
   }
   for (std::size_t i = 0; i < out.names.size(); ++i)
     out.specs.push_back({out.names[i].c_str(), out.patterns[i].c_str()});
+}
+
+std::filesystem::path user_profile() {
+  PWSTR profile = nullptr;
+  std::filesystem::path folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &profile))) folder = profile;
+  CoTaskMemFree(profile);
+  return folder;
+}
+
+// The folder the page asks the dialog to open at: "~" (or "~/…", "~\…") is the user's profile
+// folder, which the page cannot know; anything else is taken as it stands.
+std::wstring start_folder(const std::string& given) {
+  if (given == "~") return user_profile().wstring();
+  if (given.starts_with("~/") || given.starts_with("~\\")) {
+    const std::filesystem::path profile = user_profile();
+    if (profile.empty()) return {};
+    return (profile / std::filesystem::path(widen(given.substr(2)))).make_preferred().wstring();
+  }
+  return widen(given);
+}
+
+// Opens the dialog at the page's folder. SetFolder rather than SetDefaultFolder: the page asks
+// for that folder (the folder scan starts at the home folder every time, as on Linux), not for a
+// fallback behind the folder the dialog used last. A folder that does not exist leaves the
+// system's choice.
+void open_at(IFileDialog& dialog, const std::string& given) {
+  const std::wstring folder = start_folder(given);
+  if (folder.empty()) return;
+  ComPtr<IShellItem> item;
+  if (SUCCEEDED(SHCreateItemFromParsingName(folder.c_str(), nullptr, IID_IShellItem,
+                                            reinterpret_cast<void**>(item.put())))) {
+    dialog.SetFolder(item.get());
+  }
 }
 
 // Used only by the window tests, which cannot answer a real dialog: under automation,
@@ -77,7 +118,13 @@ void show_file_dialog(HWND owner, bool save, const nlohmann::json& options, bool
     if (!filters.specs.empty()) {
       dialog->SetFileTypes(static_cast<UINT>(filters.specs.size()), filters.specs.data());
     }
+    // An export typed as "backup" is saved as "backup.json", which the import's filter then
+    // shows; the dialog follows the file type the user picks.
+    if (!filters.default_extension.empty()) {
+      dialog->SetDefaultExtension(filters.default_extension.c_str());
+    }
   }
+  open_at(*dialog.get(), string_member(options, "startFolder"));
   if (save) {
     const std::string name = string_member(options, "defaultName");
     if (!name.empty()) dialog->SetFileName(widen(name).c_str());

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -20,11 +21,9 @@
 namespace velto::shell::win {
 namespace {
 
-constexpr int kWidth = 1400;
-constexpr int kHeight = 860;
-constexpr int kMinimumWidth = 960;
-constexpr int kMinimumHeight = 580;
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
+// Named for Alt+Tab, the task bar and screen readers.
+constexpr const wchar_t* kTitle = L"Velto";
 // The colours the page gives the window on Windows (ui/appearance/windowBackground.ts), so the
 // first paint matches what the page paints next.
 constexpr COLORREF kLightBackground = RGB(239, 244, 249);
@@ -32,8 +31,9 @@ constexpr COLORREF kDarkBackground = RGB(30, 33, 36);
 constexpr const wchar_t* kWindowClass = L"VeltoWindow";
 // The icon compiled into the program (packaging/windows/velto.rc).
 constexpr WORD kProgramIcon = 1;
-// A dialog waits in `dialogs_`: WebView2 allows no nested message loop inside its callbacks.
-constexpr UINT kShowDialog = WM_APP + 2;
+// The next modal dialog of `modals_`: WebView2 allows no nested message loop inside its
+// callbacks.
+constexpr UINT kShowModal = WM_APP + 2;
 // DWMWA_USE_IMMERSIVE_DARK_MODE, which mingw-w64's dwmapi.h does not name yet.
 constexpr DWORD kUseDarkTitleBar = 20;
 
@@ -51,15 +51,23 @@ void follow_system_title_bar(HWND window) {
   DwmSetWindowAttribute(window, kUseDarkTitleBar, &dark, sizeof dark);
 }
 
-int scaled(int logical, UINT dpi) {
-  return MulDiv(logical, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
-}
-
-// The outer size of a window whose inner size is the given logical size at this DPI.
-SIZE outer_size(int width, int height, UINT dpi) {
-  RECT rect{0, 0, scaled(width, dpi), scaled(height, dpi)};
+// What the title bar and the borders add to the inner size at this DPI.
+PixelSize frame_at(UINT dpi) {
+  RECT rect{0, 0, 0, 0};
   AdjustWindowRectExForDpi(&rect, kWindowStyle, FALSE, 0, dpi);
   return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+PixelSize outer(PixelSize inner, PixelSize frame) {
+  return {inner.width + frame.width, inner.height + frame.height};
+}
+
+std::wstring wide_message(ICoreWebView2ScriptDialogOpeningEventArgs* args) {
+  LPWSTR message = nullptr;
+  std::wstring text;
+  if (SUCCEEDED(args->get_Message(&message)) && message != nullptr) text = message;
+  CoTaskMemFree(message);
+  return text;
 }
 
 void register_window_class() {
@@ -133,14 +141,15 @@ void run_page_command(WinDesktopHost& host, std::shared_ptr<mcp::SharedMcpState>
 }  // namespace
 
 ShellWindow::ShellWindow(WinDesktopHost& host, std::shared_ptr<mcp::SharedMcpState> mcp_state,
-                         bool dark, bool automation)
+                         ViewEnvironment& environment, const Options& options)
     : host_(host),
       mcp_state_(std::move(mcp_state)),
-      automation_(automation),
-      window_colour_(dark ? kDarkBackground : kLightBackground),
+      environments_(environment),
+      options_(options),
+      window_colour_(options.dark ? kDarkBackground : kLightBackground),
       first_view_colour_(window_colour_),
       alive_(std::make_shared<ShellWindow*>(this)),
-      opener_(automation) {
+      opener_(host.ui_queue(), options.automation) {
   add_page_operations();
 }
 
@@ -149,11 +158,10 @@ ShellWindow::~ShellWindow() {
 }
 
 ShellWindow* ShellWindow::open(WinDesktopHost& host, std::shared_ptr<mcp::SharedMcpState> mcp_state,
-                               bool dark, bool automation) {
+                               ViewEnvironment& environment, const Options& options) {
   register_window_class();
-  auto* self = new ShellWindow(host, std::move(mcp_state), dark, automation);
-  // The title stays empty, as on Linux: the page's document is titled "Velto".
-  HWND window = CreateWindowExW(0, kWindowClass, L"", kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+  auto* self = new ShellWindow(host, std::move(mcp_state), environment, options);
+  HWND window = CreateWindowExW(0, kWindowClass, kTitle, kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                 CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
   if (window == nullptr) {
@@ -164,13 +172,61 @@ ShellWindow* ShellWindow::open(WinDesktopHost& host, std::shared_ptr<mcp::Shared
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(window_procedure));
   host.add_window(self);
-  // The system places the window; its size is logical pixels at the monitor it lands on.
-  const SIZE size = outer_size(kWidth, kHeight, GetDpiForWindow(window));
-  SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  self->fit_to_monitor();
   follow_system_title_bar(window);
-  ShowWindow(window, SW_SHOWDEFAULT);
-  UpdateWindow(window);
+  if (!options.hidden) {
+    ShowWindow(window, SW_SHOWDEFAULT);
+    UpdateWindow(window);
+  }
   return self;
+}
+
+PixelSize ShellWindow::inner_size() const {
+  RECT client;
+  GetClientRect(window_, &client);
+  return {client.right - client.left, client.bottom - client.top};
+}
+
+WindowSizes ShellWindow::sizes_on_monitor() const {
+  const UINT dpi = GetDpiForWindow(window_);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& work = monitor.rcWork;
+  return fit_to_work_area({work.right - work.left, work.bottom - work.top}, dpi, frame_at(dpi));
+}
+
+// The system chose the window's place and monitor; its size is logical pixels at that
+// monitor's scale, as much of them as the work area has room for, and where the window would
+// reach past the work area it moves back in.
+void ShellWindow::fit_to_monitor() {
+  RECT placed;
+  GetWindowRect(window_, &placed);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& work = monitor.rcWork;
+  const PixelSize size = outer(sizes_on_monitor().inner, frame_at(GetDpiForWindow(window_)));
+  const PixelRect rect = place_in_work_area({work.left, work.top, work.right, work.bottom},
+                                            placed.left, placed.top, size);
+  SetWindowPos(window_, nullptr, rect.left, rect.top, rect.width(), rect.height(),
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void ShellWindow::start_view() {
+  const HRESULT started =
+      environments_.create([alive = alive_](HRESULT result, ICoreWebView2Environment* environment) {
+        ShellWindow* self = *alive;
+        if (self == nullptr) return;
+        if (FAILED(result)) {
+          self->fail_to_start("the WebView2 environment did not start: " + hresult_text(result));
+          return;
+        }
+        self->attach(ComPtr<ICoreWebView2Environment>::share(environment));
+      });
+  if (FAILED(started)) {
+    fail_to_start("the WebView2 environment did not start: " + hresult_text(started));
+  }
 }
 
 void ShellWindow::attach(ComPtr<ICoreWebView2Environment> environment) {
@@ -204,10 +260,8 @@ void ShellWindow::attach(ComPtr<ICoreWebView2Environment> environment) {
 
 HRESULT ShellWindow::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
   if (FAILED(result) || controller == nullptr) {
-    report_window_failure("velto: cannot open a window: the web view did not start: " +
-                          hresult_text(FAILED(result) ? result : E_UNEXPECTED));
-    failed_ = true;
-    DestroyWindow(window_);
+    fail_to_start("the web view did not start: " +
+                  hresult_text(FAILED(result) ? result : E_UNEXPECTED));
     return S_OK;
   }
   controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
@@ -221,8 +275,31 @@ HRESULT ShellWindow::on_controller(HRESULT result, ICoreWebView2Controller* cont
   if (GetForegroundWindow() == window_) {
     controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
   }
-  view_->Navigate(widen(kUiOrigin).c_str());
+  install_bridge();
   return S_OK;
+}
+
+// The bridge script is registered asynchronously, and only documents created after its
+// registration completed run it: the page is navigated to from the completion, so its first
+// document has window.__VELTO__ before any of its own scripts run.
+void ShellWindow::install_bridge() {
+  const auto installed =
+      make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+          IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+          [alive = alive_, view = view_](HRESULT result, LPCWSTR) -> HRESULT {
+            ShellWindow* self = *alive;
+            // A view started over since has registered its own.
+            if (self == nullptr || self->view_.get() != view.get()) return S_OK;
+            if (FAILED(result)) {
+              self->fail_to_start("the page's bridge was not installed: " + hresult_text(result));
+              return S_OK;
+            }
+            self->view_->Navigate(widen(kUiOrigin).c_str());
+            return S_OK;
+          });
+  const HRESULT added = view_->AddScriptToExecuteOnDocumentCreated(
+      widen(kWebView2BridgeScript).c_str(), installed.get());
+  if (FAILED(added)) fail_to_start("the page's bridge was not installed: " + hresult_text(added));
 }
 
 void ShellWindow::configure_view() {
@@ -230,13 +307,25 @@ void ShellWindow::configure_view() {
   if (SUCCEEDED(view_->get_Settings(settings.put()))) {
     settings->put_IsStatusBarEnabled(FALSE);
     settings->put_IsZoomControlEnabled(FALSE);
-    settings->put_AreDevToolsEnabled(automation_ ? TRUE : FALSE);
+    settings->put_AreDevToolsEnabled(options_.automation ? TRUE : FALSE);
     // F5, Ctrl+R and the browser's other keys would reload or leave the interface.
     if (const auto keys = settings.as<ICoreWebView2Settings3>(IID_ICoreWebView2Settings3)) {
       keys->put_AreBrowserAcceleratorKeysEnabled(FALSE);
     }
+    // The page's confirm() is Velto's own question, shown as Velto's (on_script_dialog), not
+    // as the browser's dialog titled with the page's address.
+    settings->put_AreDefaultScriptDialogsEnabled(FALSE);
+    // The interface's fields are names, paths and commands, not web forms: the browser offers
+    // no past entries and keeps no passwords.
+    if (const auto forms = settings.as<ICoreWebView2Settings4>(IID_ICoreWebView2Settings4)) {
+      forms->put_IsPasswordAutosaveEnabled(FALSE);
+      forms->put_IsGeneralAutofillEnabled(FALSE);
+    }
+    // A pinch would zoom the board as a picture, past what the layout is made for.
+    if (const auto pinch = settings.as<ICoreWebView2Settings5>(IID_ICoreWebView2Settings5)) {
+      pinch->put_IsPinchZoomEnabled(FALSE);
+    }
   }
-  view_->AddScriptToExecuteOnDocumentCreated(widen(kWebView2BridgeScript).c_str(), nullptr);
 
   EventRegistrationToken token;
   const std::wstring filter = widen(kUiScheme) + L"://*";
@@ -264,7 +353,26 @@ void ShellWindow::configure_view() {
               args->put_Cancel(TRUE);
             } else if (*alive != nullptr) {
               ++(*alive)->document_;
+              (*alive)->page_loaded_ = false;
             }
+            return S_OK;
+          })
+          .get(),
+      &token);
+  view_->add_NavigationCompleted(
+      make_handler<ICoreWebView2NavigationCompletedEventHandler>(
+          IID_ICoreWebView2NavigationCompletedEventHandler,
+          [alive = alive_](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+            if (*alive != nullptr) (*alive)->on_navigation_completed(args);
+            return S_OK;
+          })
+          .get(),
+      &token);
+  view_->add_ScriptDialogOpening(
+      make_handler<ICoreWebView2ScriptDialogOpeningEventHandler>(
+          IID_ICoreWebView2ScriptDialogOpeningEventHandler,
+          [alive = alive_](ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs* args) {
+            if (*alive != nullptr) (*alive)->on_script_dialog(args);
             return S_OK;
           })
           .get(),
@@ -320,22 +428,144 @@ void ShellWindow::configure_view() {
       make_handler<ICoreWebView2ProcessFailedEventHandler>(
           IID_ICoreWebView2ProcessFailedEventHandler,
           [alive = alive_](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
-            ShellWindow* self = *alive;
-            COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-            if (self == nullptr || FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
-            if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
-              self->view_->Reload();
-            } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
-              std::fprintf(stderr,
-                           "velto: the window's web view stopped: its browser process "
-                           "ended\n");
-              self->failed_ = true;
-              DestroyWindow(self->window_);
-            }
+            if (*alive != nullptr) (*alive)->on_process_failed(args);
             return S_OK;
           })
           .get(),
       &token);
+}
+
+void ShellWindow::on_navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args) {
+  BOOL success = FALSE;
+  args->get_IsSuccess(&success);
+  if (!success) {
+    if (check_ != nullptr) {
+      COREWEBVIEW2_WEB_ERROR_STATUS status{};
+      args->get_WebErrorStatus(&status);
+      check_->fail("the page did not load (web error status " +
+                   std::to_string(static_cast<int>(status)) + ")");
+    }
+    return;
+  }
+  page_loaded_ = true;
+  if (check_ != nullptr) {
+    // The page's part reports through the bridge's own channel, as a request nobody awaits.
+    const std::string script =
+        std::string("(") + kWindowCheckScript +
+        ")((report) => window.chrome.webview.postMessage(JSON.stringify({ id: \"window-check\", "
+        "op: \"" +
+        std::string(kWindowCheckOperation) + "\", ...report })));";
+    view_->ExecuteScript(
+        widen(script).c_str(),
+        make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
+            IID_ICoreWebView2ExecuteScriptCompletedHandler,
+            [alive = alive_](HRESULT result, LPCWSTR) {
+              if (FAILED(result) && *alive != nullptr && (*alive)->check_ != nullptr) {
+                (*alive)->check_->fail("the check did not run in the page: " +
+                                       hresult_text(result));
+              }
+              return S_OK;
+            })
+            .get());
+  }
+  if (std::exchange(palette_requested_, false)) open_palette();
+}
+
+// What the documentation asks of each failure: a page whose process ended is loaded again; a
+// view whose browser process ended is gone and must be made again, and a page that stopped
+// responding may come back: both are the user's choice, asked outside this callback.
+void ShellWindow::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+  if (FAILED(args->get_ProcessFailedKind(&kind))) return;
+  switch (kind) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+      view_->Reload();
+      break;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+      failed_ = true;
+      if (check_ != nullptr) {
+        check_->fail("the WebView2 browser process ended");
+      } else {
+        ask_to_restart(true);
+      }
+      break;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+      if (check_ != nullptr) {
+        check_->fail("the page stopped responding");
+      } else {
+        ask_to_restart(false);
+      }
+      break;
+    default:
+      // The other processes (GPU, utilities, frames Velto does not have) come back by
+      // themselves.
+      break;
+  }
+}
+
+void ShellWindow::ask_to_restart(bool browser_ended) {
+  // The event comes again every few seconds while the page does not respond: one question at
+  // a time.
+  if (std::exchange(restart_asked_, true)) return;
+  show_modal([this, browser_ended] {
+    const wchar_t* question =
+        browser_ended
+            ? L"Velto's page has stopped: the Microsoft Edge WebView2 browser process ended.\n\n"
+              L"Start the page again?"
+            : L"Velto's page is not responding.\n\nStart the page again? Choose No to keep "
+              L"waiting.";
+    const int answer =
+        MessageBoxW(window_, question, kTitle, MB_YESNO | MB_ICONWARNING | MB_SETFOREGROUND);
+    restart_asked_ = false;
+    if (close_pending_) return;
+    if (answer == IDYES) {
+      restart_view();
+    } else if (browser_ended) {
+      // Nothing is left to show.
+      close_pending_ = true;
+    }
+  });
+}
+
+void ShellWindow::restart_view() {
+  if (controller_) controller_->Close();
+  controller_.reset();
+  view_.reset();
+  ++document_;
+  page_loaded_ = false;
+  failed_ = false;
+  start_view();
+}
+
+// confirm() and alert() as Velto's own message boxes, shown once the callback has returned; the
+// page waits on the deferral meanwhile. prompt() has no text field here and answers as
+// cancelled, as the interface never asks one.
+void ShellWindow::on_script_dialog(ICoreWebView2ScriptDialogOpeningEventArgs* args) {
+  ComPtr<ICoreWebView2Deferral> deferral;
+  if (FAILED(args->GetDeferral(deferral.put()))) return;
+  show_modal(
+      [this, args = ComPtr<ICoreWebView2ScriptDialogOpeningEventArgs>::share(args), deferral] {
+        COREWEBVIEW2_SCRIPT_DIALOG_KIND kind{};
+        args->get_Kind(&kind);
+        const std::wstring text = wide_message(args.get());
+        switch (kind) {
+          case COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT:
+            MessageBoxW(window_, text.c_str(), kTitle, MB_OK | MB_ICONINFORMATION);
+            break;
+          case COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM:
+            if (MessageBoxW(window_, text.c_str(), kTitle, MB_OKCANCEL | MB_ICONQUESTION) == IDOK) {
+              args->Accept();
+            }
+            break;
+          case COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD:
+            // The interface keeps nothing unsaved in the page.
+            args->Accept();
+            break;
+          default:
+            break;
+        }
+        deferral->Complete();
+      });
 }
 
 // The operations behind `window.__VELTO__`, by their "op"; the same replies as on Linux.
@@ -368,19 +598,71 @@ void ShellWindow::add_page_operations() {
                        }));
   const auto file_dialog = [this](bool save) {
     return [this, save](const nlohmann::json& message, Reply reply) {
-      dialogs_.push_back(
-          {save, message.value("options", nlohmann::json::object()), std::move(reply)});
-      PostMessageW(window_, kShowDialog, 0, 0);
+      show_modal([this, save, options = message.value("options", nlohmann::json::object()),
+                  reply = std::move(reply)] {
+        show_file_dialog(window_, save, options, options_.automation, *reply);
+      });
     };
   };
   page_operations_.add("openDialog", file_dialog(false));
   page_operations_.add("saveDialog", file_dialog(true));
   page_operations_.add("openUrl", [this](const nlohmann::json& message, Reply reply) {
-    opener_.open_url(string_member(message, "url"), *reply);
+    opener_.open_url(string_member(message, "url"), std::move(reply));
   });
   page_operations_.add("reveal", [this](const nlohmann::json& message, Reply reply) {
-    opener_.reveal(string_member(message, "path"), *reply);
+    opener_.reveal(string_member(message, "path"), std::move(reply));
   });
+}
+
+void ShellWindow::run_check(WindowCheck& check) {
+  check_ = &check;
+  page_operations_.add(std::string(kWindowCheckOperation),
+                       [this](const nlohmann::json& message, std::shared_ptr<PageReply> reply) {
+                         reply->answer_json("null");
+                         if (check_->page_report(message) == WindowCheck::Next::SendEvent) {
+                           host_.emit(kWindowCheckEvent, nullptr);
+                         }
+                       });
+}
+
+void ShellWindow::present() {
+  if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
+  SetForegroundWindow(window_);
+}
+
+void ShellWindow::open_palette() {
+  // A message posted before the page's bridge listens is lost; the bridge keeps this one
+  // until the interface listens for it.
+  if (!page_loaded_) {
+    palette_requested_ = true;
+    return;
+  }
+  post_to_page(R"({"kind":"event","name":"velto-open-palette","payload":null})");
+}
+
+void ShellWindow::fail_to_start(std::string reason) {
+  failed_ = true;
+  if (check_ != nullptr) {
+    check_->fail(reason);
+    return;
+  }
+  show_modal([this, reason = std::move(reason)] {
+    report_window_failure("velto: cannot open a window: " + reason);
+    close_pending_ = true;
+  });
+}
+
+void ShellWindow::show_modal(std::function<void()> show) {
+  modals_.push_back(std::move(show));
+  PostMessageW(window_, kShowModal, 0, 0);
+}
+
+void ShellWindow::close() {
+  if (modal_open_) {
+    close_pending_ = true;
+    return;
+  }
+  DestroyWindow(window_);
 }
 
 void ShellWindow::on_page_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
@@ -492,6 +774,21 @@ void ShellWindow::resize_view() {
   controller_->put_Bounds(bounds);
 }
 
+void ShellWindow::show_next_modal() {
+  // One at a time: a dialog's own message loop brings the next request here while it is open.
+  if (modal_open_ || modals_.empty()) return;
+  const std::function<void()> show = std::move(modals_.front());
+  modals_.pop_front();
+  modal_open_ = true;
+  show();
+  modal_open_ = false;
+  if (close_pending_) {
+    DestroyWindow(window_);
+    return;
+  }
+  if (!modals_.empty()) PostMessageW(window_, kShowModal, 0, 0);
+}
+
 LRESULT CALLBACK ShellWindow::window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
   auto* self = reinterpret_cast<ShellWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProcW(window, message, w, l);
@@ -520,8 +817,10 @@ LRESULT ShellWindow::handle_message(UINT message, WPARAM w, LPARAM l) {
       }
       break;
     case WM_GETMINMAXINFO: {
-      const SIZE minimum = outer_size(kMinimumWidth, kMinimumHeight, GetDpiForWindow(window_));
-      reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = {minimum.cx, minimum.cy};
+      // The minimum shrinks on a monitor without room for it, so the edges stay in reach.
+      const PixelSize minimum =
+          outer(sizes_on_monitor().minimum_inner, frame_at(GetDpiForWindow(window_)));
+      reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = {minimum.width, minimum.height};
       return 0;
     }
     case WM_DPICHANGED: {
@@ -545,16 +844,12 @@ LRESULT ShellWindow::handle_message(UINT message, WPARAM w, LPARAM l) {
         follow_system_title_bar(window_);
       }
       break;
-    case kShowDialog:
-      // One dialog per message: each request posted its own.
-      if (!dialogs_.empty()) {
-        PendingDialog dialog = std::move(dialogs_.front());
-        dialogs_.pop_front();
-        show_file_dialog(window_, dialog.save, dialog.options, automation_, *dialog.reply);
-      }
+    case kShowModal:
+      // The window may be gone once the dialog is: nothing of it is touched after this.
+      show_next_modal();
       return 0;
     case WM_CLOSE:
-      DestroyWindow(window_);
+      close();
       return 0;
     case WM_DESTROY:
       if (controller_) controller_->Close();
