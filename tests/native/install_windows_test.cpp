@@ -17,6 +17,7 @@
 #include "install/running_programs.hpp"
 #include "install/shortcut.hpp"
 #include "install/user_path.hpp"
+#include "support/paths.hpp"
 #include "test_support.hpp"
 
 namespace velto::install {
@@ -141,12 +142,10 @@ TEST_F(UserPath, ValueThatIsNotTextIsLeftAlone) {
   EXPECT_EQ(stored_path()->type, DWORD{REG_DWORD});
 }
 
-// velto.exe serving agents with no window, as `velto --headless` does, from a folder of the
-// test's; ended at the latest with the test.
-class RunningVelto {
+// A program the test starts, ended at the latest with the test.
+class StartedProgram {
  public:
-  explicit RunningVelto(const fs::path& program) {
-    std::wstring line = L"\"" + program.wstring() + L"\" --headless --port 0";
+  explicit StartedProgram(std::wstring line) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -157,24 +156,34 @@ class RunningVelto {
       CloseHandle(info.hThread);
     }
   }
-  ~RunningVelto() {
+  ~StartedProgram() {
     if (process_ == nullptr) return;
     TerminateProcess(process_, 1);
     WaitForSingleObject(process_, 10000);
     CloseHandle(process_);
   }
-  RunningVelto(const RunningVelto&) = delete;
-  RunningVelto& operator=(const RunningVelto&) = delete;
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
 
   DWORD id() const { return id_; }
   bool running() const {
     return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+  }
+  DWORD exit_code() const {
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process_, &code);
+    return code;
   }
 
  private:
   HANDLE process_ = nullptr;
   DWORD id_ = 0;
 };
+
+// velto.exe serving agents with no window, as `velto --headless` does.
+std::wstring headless(const fs::path& program) {
+  return L"\"" + program.wstring() + L"\" --headless --port 0";
+}
 
 std::vector<unsigned long> process_ids(const std::vector<RunningProgram>& programs) {
   std::vector<unsigned long> ids;
@@ -191,8 +200,8 @@ TEST(RunningPrograms, OnlyThoseOfTheFolderAreFoundAndEnded) {
     fs::create_directories(where);
     fs::copy_file(testing::velto_binary(), where / "velto.exe");
   }
-  const RunningVelto ours(installed / "velto.exe");
-  const RunningVelto other(elsewhere / "velto.exe");
+  const StartedProgram ours(headless(installed / "velto.exe"));
+  const StartedProgram other(headless(elsewhere / "velto.exe"));
   ASSERT_TRUE(ours.running());
   ASSERT_TRUE(other.running());
 
@@ -218,6 +227,52 @@ TEST(RunningPrograms, OnlyThoseOfTheFolderAreFoundAndEnded) {
   std::error_code removed;
   fs::remove(installed / "velto.exe", removed);
   EXPECT_FALSE(removed) << removed.message();
+}
+
+// Whether the process shows a top-level window.
+bool has_window(DWORD process_id) {
+  struct Search {
+    DWORD process_id;
+    bool found;
+  } search{process_id, false};
+  EnumWindows(
+      [](HWND window, LPARAM l) -> BOOL {
+        auto* search = reinterpret_cast<Search*>(l);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == search->process_id && IsWindowVisible(window)) search->found = true;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+TEST(RunningPrograms, AWindowIsAskedToCloseAndClosesByItself) {
+  const testing::TemporaryFolder folder;
+  const fs::path window = folder.path() / "velto-window.exe";
+  fs::copy_file(testing::fake_program(), window);
+  testing::set_environment("VELTO_FAKE_RECORD", path_to_utf8(folder.path() / "record.jsonl"));
+  testing::set_environment("VELTO_FAKE_WINDOW", "1");
+  const StartedProgram started(L"\"" + window.wstring() + L"\"");
+  testing::set_environment("VELTO_FAKE_WINDOW", std::nullopt);
+  testing::set_environment("VELTO_FAKE_RECORD", std::nullopt);
+  for (int i = 0; i < 500 && started.running() && !has_window(started.id()); ++i)
+    Sleep(20);
+  if (!started.running() && started.exit_code() == 3) {
+    GTEST_SKIP() << "no window can be made here (Wine needs an X server for one); "
+                    "scripts/test-windows runs this case under Xvfb";
+  }
+  ASSERT_TRUE(has_window(started.id())) << "no window";
+
+  const auto found = velto_programs_running_in(folder.path().wstring());
+  ASSERT_TRUE(found);
+  ASSERT_EQ(process_ids(found.value()), std::vector<unsigned long>{started.id()});
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(end_programs(found.value(), std::chrono::seconds(30)));
+  EXPECT_FALSE(started.running());
+  // It ended by itself (it is ended with exit code 1), well within the time it was given.
+  EXPECT_EQ(started.exit_code(), 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
 }
 
 TEST(Shortcut, IdentityIsWrittenIntoAnExistingShortcutOnly) {
