@@ -116,8 +116,9 @@ Function ${un}CloseRunningVelto
     Return
   ${EndIf}
   MessageBox MB_OKCANCEL|MB_ICONEXCLAMATION "Velto is running from $INSTDIR:$\r$\n$\r$\n$1$\r$\n\
-    Setup closes its window and ends the agent servers it runs (velto mcp, velto --headless) \
-    before it goes on; an agent client starts velto mcp again when it needs it." /SD IDOK IDOK close
+    Press OK to close its window and end the agent servers it runs (velto mcp, velto \
+    --headless), then go on; or Cancel to stop. An agent client starts velto mcp again when it \
+    needs it." /SD IDOK IDOK close
   Abort "Velto is still running."
   close:
   DetailPrint "Closing Velto"
