@@ -63,12 +63,14 @@ TEST_F(CommandTableTest, ListsTheCommandsWithTheirArguments) {
       {"repository_states", {"paths"}},
       {"cached_repository_states", {"paths"}},
       {"get_mcp_status", {}},
+      {"get_mcp_stdio_config", {}},
       {"set_window_background_color", {"red", "green", "blue", "alpha"}},
   };
   EXPECT_EQ(listed, expected);
   // What may wait for another process's lock on the document runs off the window's main loop.
-  for (const char* name : {"list_installed_font_families", "save_config",
-                           "save_config_if_unchanged", "mark_project_opened", "import_config"}) {
+  for (const char* name :
+       {"list_installed_font_families", "save_config", "save_config_if_unchanged",
+        "mark_project_opened", "import_config", "get_mcp_stdio_config"}) {
     EXPECT_TRUE(CommandTable::standard().find(name)->runs_on_worker) << name;
   }
 }

@@ -209,15 +209,19 @@ TEST_F(WindowsLaunchers, EditorThatCannotStartIsReportedWithTheSystemsReason) {
 
 // A folder and a command with the characters a shell would act on: each still arrives as one
 // argument, exactly.
-const std::string kDir = "C:\\Users\\Bob's work & play\\ünï 项目\\";
-const std::string kCommand = "echo \"a & b\" 'c' & dir \"C:\\x y\\\" ^| more ^";
+const std::string kDir = "C:\\Users\\Bob's work & play; 2\\ünï 项目\\";
+const std::string kCommand = "echo \"a & b; c\" 'c' & dir \"C:\\x y\\\" ^| more ^; npm run dev";
+// The same as wt.exe must get them, each ';' written '\;' so that Windows Terminal opens one tab.
+const std::string kTabDir = "C:\\Users\\Bob's work & play\\; 2\\ünï 项目\\";
+const std::string kTabCommand =
+    "echo \"a & b\\; c\" 'c' & dir \"C:\\x y\\\" ^| more ^\\; npm run dev";
 
 TEST_F(WindowsLaunchers, WindowsTerminalOnPathOrBesideVeltoGetsTheTabsArguments) {
   const std::vector<std::pair<std::string, Strings>> cases = {
-      {"cmd", {"-d", kDir, "cmd.exe", "/K", kCommand}},
+      {"cmd", {"-d", kTabDir, "cmd.exe", "/K", kTabCommand}},
       {" PowerShell ",
-       {"-d", kDir, "powershell.exe", "-NoExit", "-NoProfile", "-ExecutionPolicy", "Bypass",
-        "-Command", kCommand}},
+       {"-d", kTabDir, "powershell.exe", "-NoExit", "-NoProfile", "-ExecutionPolicy", "Bypass",
+        "-Command", kTabCommand}},
   };
   install("wt.exe");
   install("powershell.exe");

@@ -22,6 +22,7 @@
 #include "launch/windows_command_line.hpp"
 #include "program_run.hpp"
 #include "shell/window_size.hpp"
+#include "support/environment.hpp"
 #include "support/paths.hpp"
 #include "test_support.hpp"
 
@@ -342,6 +343,42 @@ TEST(VeltoExe, InvokeTakesArgumentsInAnyScript) {
   EXPECT_EQ(outcome.out, R"([{"path":)" + nlohmann::json(path).dump() +
                              R"(,"name":"项目 β"}])"
                              "\n");
+}
+
+// Agent clients find `velto` on PATH, not beside the window: the set-up names `velto` only when
+// that finds this installation's velto.exe, else its full path (JSON-escaped backslashes).
+TEST(VeltoExe, AgentSetUpNamesVeltoOnlyWhenPathFindsThisProgram) {
+  testing::TemporaryFolder temp;
+  const fs::path installed = temp.path() / "Programs" / path_from_utf8("Velto ü");
+  const fs::path other = temp.path() / "other";
+  const fs::path empty = temp.path() / "empty";
+  for (const fs::path& folder : {installed, other, empty})
+    fs::create_directories(folder);
+  fs::copy_file(testing::velto_binary(), installed / "velto.exe");
+  fs::copy_file(testing::fake_program(), other / "velto.exe");
+  const std::string program = path_to_utf8(installed / "velto.exe");
+  const std::optional<std::string> saved = environment_text("PATH");
+  struct Case {
+    std::string path;
+    std::string command;
+  };
+  const Case cases[] = {
+      {path_to_utf8(empty), program},
+      {path_to_utf8(empty) + ";" + path_to_utf8(installed) + "\\", "velto"},
+      {"\"" + path_to_utf8(installed) + "\";" + path_to_utf8(other), "velto"},
+      {path_to_utf8(other) + ";" + path_to_utf8(installed), program},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    testing::set_environment("PATH", c.path);
+    const testing::ProgramOutcome answer = run_velto({"invoke", "get_mcp_stdio_config"}, program);
+    testing::set_environment("PATH", saved);
+    EXPECT_EQ(answer.exit_code, 0) << answer.err;
+    EXPECT_EQ(answer.out, R"({"mcpServers":{"velto":{"command":)" +
+                              nlohmann::json(c.command).dump() +
+                              R"(,"args":["mcp"]}}})"
+                              "\n");
+  }
 }
 
 fs::path roaming_app_data() {

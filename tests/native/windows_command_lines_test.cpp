@@ -222,6 +222,67 @@ TEST(WindowsTerminal, StartsWindowsTerminalAndFallsBackOnlyWhenItIsMissing) {
   }
 }
 
+// How Windows Terminal reads its arguments: split into commands at every ';' not written '\;'
+// (whatever quotes the argument had), then each '\;' in what is left read as ';'.
+std::vector<Strings> windows_terminal_commands(const Strings& arguments) {
+  std::vector<Strings> commands(1);
+  for (const std::string& argument : arguments) {
+    std::string part;
+    for (std::size_t i = 0; i < argument.size(); ++i) {
+      if (argument[i] == ';' && (i == 0 || argument[i - 1] != '\\')) {
+        if (!part.empty()) commands.back().push_back(part);
+        commands.emplace_back();
+        part.clear();
+      } else {
+        part += argument[i];
+      }
+    }
+    if (!part.empty() || argument.empty()) commands.back().push_back(part);
+  }
+  for (Strings& command : commands) {
+    for (std::string& argument : command) {
+      for (std::size_t at = argument.find("\\;"); at != std::string::npos;
+           at = argument.find("\\;", at + 1)) {
+        argument.erase(at, 1);
+      }
+    }
+  }
+  return commands;
+}
+
+TEST(WindowsTerminal, SemicolonsStayInTheOneTabsFolderAndCommand) {
+  struct Case {
+    std::string dir;
+    std::string command;
+  };
+  const std::vector<Case> cases = {
+      {"D:\\my app", "npm i; npm run dev"},
+      {"D:\\a;b\\", "echo \"x;y\";"},
+      {"D:\\x\\;y", ";;"},
+      {"D:\\;", "echo \\; dir"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir + " / " + c.command);
+    for (const WindowsShell shell : {WindowsShell::command_prompt, WindowsShell::powershell}) {
+      const ProcessCall tab = windows_terminal_call(shell, c.dir, c.command);
+      const std::vector<Strings> commands = windows_terminal_commands(tab.arguments);
+      ASSERT_EQ(commands.size(), 1u) << ::testing::PrintToString(tab.arguments);
+      const Strings& read = commands.front();
+      ASSERT_GE(read.size(), 4u);
+      EXPECT_EQ(read[1], c.dir);
+      EXPECT_EQ(read.back(), c.command);
+    }
+  }
+  // The exact text wt.exe gets, and the console, which splits nothing, gets the command as it is.
+  EXPECT_EQ(windows_terminal_call(WindowsShell::command_prompt, "D:\\a;b", "npm i; npm run dev"),
+            (ProcessCall{"wt.exe", {"-d", "D:\\a\\;b", "cmd.exe", "/K", "npm i\\; npm run dev"}}));
+  EXPECT_EQ(console_fallback_call(WindowsShell::powershell, "D:\\a;b", "npm i; npm run dev")
+                .arguments.back(),
+            "Start-Process -FilePath 'powershell.exe' -WorkingDirectory 'D:\\a;b' -ArgumentList "
+            "@('-NoExit', '-NoProfile', '-ExecutionPolicy', 'Bypass', '-Command', 'npm i; npm run "
+            "dev')");
+}
+
 TEST(WindowsTerminal, BlankCommandStartsNothingAndBlanksAroundACommandStay) {
   ScriptedStarter starter({StartResult::started()});
   for (const std::string blank : {"", "   ", "\r\n\t", "\u3000"}) {

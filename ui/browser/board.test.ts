@@ -350,6 +350,20 @@ describe("agent-server status", () => {
     await context.close();
   });
 
+  it("names the program by its full path when the shell finds no velto of its own on PATH", async () => {
+    const program = "C:\\Users\\Zoë\\AppData\\Local\\Programs\\Velto\\velto.exe";
+    const { page, context } = await openBoard({}, { mcpProgram: program });
+    await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+    await page.getByTestId("mcp-status-card").getByRole("button", { name: "MCP info" }).click();
+    const block = page.getByRole("dialog").getByTestId("mcp-stdio-config-json");
+    await expect.poll(() => block.innerText()).toContain('"command": "C:\\\\Users\\\\Zoë');
+    const text = await block.innerText();
+    expect(JSON.parse(text)).toEqual({ mcpServers: { velto: { command: program, args: ["mcp"] } } });
+    await page.getByRole("dialog").getByRole("button", { name: "Copy Program (stdio)" }).click();
+    await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toBe(text);
+    await context.close();
+  });
+
   it("stays red with the error and an empty configuration when the status cannot be read", async () => {
     const { page, context } = await openBoard({}, { failures: { get_mcp_status: "bridge closed" } });
     const card = page.getByTestId("mcp-status-card");

@@ -430,6 +430,25 @@ describe("settings dialog", () => {
     await context.close();
   });
 
+  it("shows the agent set-up to copy, naming the program as agents can find it", async () => {
+    const program = "/home/me/src/velto/build/release/velto";
+    const { page, context, dialog } = await openSettings({ shell: { config: boardDocument(), mcpProgram: program } });
+    await showTab(dialog, "MCP");
+    const http = dialog.getByTestId("settings-mcp-config-json");
+    await expect.poll(() => http.innerText()).toContain("streamable-http");
+    expect(JSON.parse(await http.innerText())).toEqual({
+      mcpServers: { velto: { type: "streamable-http", url: "http://127.0.0.1:52501/mcp" } },
+    });
+    const stdio = dialog.getByTestId("settings-mcp-stdio-config-json");
+    await expect.poll(async () => JSON.parse((await stdio.innerText()) || "null")).toEqual({
+      mcpServers: { velto: { command: program, args: ["mcp"] } },
+    });
+    await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+    await dialog.getByRole("button", { name: "Copy Program (stdio)" }).click();
+    await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toBe(await stdio.innerText());
+    await context.close();
+  });
+
   it("shows the agent server's status and the version, asked for once per opening", async () => {
     const session = await openSettings({ shell: { config: boardDocument() } });
     const { page, context, dialog } = session;

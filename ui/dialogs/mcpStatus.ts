@@ -15,8 +15,12 @@ export function failedMcpStatus(error: string): McpStatus {
   };
 }
 
-/** The configuration block's text: the object indented by two blanks, "{}" when there is none. */
-export function mcpConfigText(status: McpStatus | null): string {
-  const config = status?.configJson;
+/** A configuration block's text: the object indented by two blanks, "{}" when there is none. */
+export function configText(config: unknown): string {
   return config === undefined || config === null ? "{}" : JSON.stringify(config, null, 2);
+}
+
+/** The HTTP configuration block's text, from the status record. */
+export function mcpConfigText(status: McpStatus | null): string {
+  return configText(status?.configJson);
 }

@@ -20,6 +20,8 @@ export interface FakeShellOptions {
   cachedRepositoryStates?: Record<string, unknown>;
   /** Commands whose answers wait until the test calls `release` with their name. */
   held?: string[];
+  /** The program `get_mcp_stdio_config` names: "velto" (found on PATH) unless a full path is given. */
+  mcpProgram?: string;
 }
 
 export interface FakeShellCall {
@@ -42,6 +44,7 @@ export interface FakeShellControl {
   repositoryStates: Record<string, unknown>;
   cachedRepositoryStates: Record<string, unknown>;
   held: string[];
+  mcpProgram: string;
   /** Answers every call of a held command made so far; later calls are held again. */
   release(name: string): void;
   /** Every command and shell call in order, with its arguments. */
@@ -99,6 +102,7 @@ export function installFakeShell(options: FakeShellOptions = {}): FakeShellContr
     repositoryStates: copy(options.repositoryStates ?? {}),
     cachedRepositoryStates: copy(options.cachedRepositoryStates ?? {}),
     held: [...(options.held ?? [])],
+    mcpProgram: options.mcpProgram ?? "velto",
     release(name) {
       const waiting = heldAnswers.get(name) ?? [];
       heldAnswers.delete(name);
@@ -245,6 +249,7 @@ export function installFakeShell(options: FakeShellOptions = {}): FakeShellContr
       configJson: { mcpServers: { velto: { type: "streamable-http", url: "http://127.0.0.1:52501/mcp" } } },
       error: null,
     }),
+    get_mcp_stdio_config: () => ({ mcpServers: { velto: { command: control.mcpProgram, args: ["mcp"] } } }),
     set_window_background_color: () => null,
     // As the native scan: a folder that is a repository is the only one found in it.
     discover_projects: (args) => {

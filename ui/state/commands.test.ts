@@ -4,6 +4,7 @@ import {
   filterDirs,
   getAppVersion,
   getMcpStatus,
+  getMcpStdioConfig,
   importConfig,
   listInstalledFontFamilies,
   openFolderInEditor,
@@ -45,6 +46,7 @@ describe("command client outside the desktop shell", () => {
       configJson: { mcpServers: { velto: { type: "streamable-http", url: "http://127.0.0.1:52501/mcp" } } },
       error: "Desktop app only",
     });
+    await expect(getMcpStdioConfig()).resolves.toEqual({ mcpServers: { velto: { command: "velto", args: ["mcp"] } } });
   });
 });
 

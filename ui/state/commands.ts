@@ -1,7 +1,7 @@
 // One asynchronous function per native command. Outside the desktop shell each one answers from
 // page storage, with an empty or fixed value, or fails with its desktop-only message.
 import { appVersion, invoke, isDesktopApp } from "../shell";
-import { appVersionFallback, browserMcpStatus } from "./defaults";
+import { appVersionFallback, browserMcpStatus, mcpProgramClientConfig } from "./defaults";
 import type {
   AppConfig,
   Discovery,
@@ -122,6 +122,12 @@ export async function listInstalledFontFamilies(): Promise<FontFamily[]> {
 export async function getMcpStatus(): Promise<McpStatus> {
   if (!isDesktopApp()) return browserMcpStatus();
   return invoke<McpStatus>("get_mcp_status");
+}
+
+/** The agent-client configuration that starts `velto mcp`, naming the program as agents can find it. */
+export async function getMcpStdioConfig(): Promise<unknown> {
+  if (!isDesktopApp()) return structuredClone(mcpProgramClientConfig);
+  return invoke<unknown>("get_mcp_stdio_config");
 }
 
 export async function getAppVersion(): Promise<string> {

@@ -68,6 +68,15 @@ export const mcpClientConfig = {
   mcpServers: { velto: { type: "streamable-http", url: "http://127.0.0.1:52501/mcp" } },
 };
 
+/**
+ * What an agent client that starts its servers as programs pastes into its settings, naming the
+ * program `velto` as found on PATH; the desktop shell names the full path instead when that
+ * finds another program or none.
+ */
+export const mcpProgramClientConfig = {
+  mcpServers: { velto: { command: "velto", args: ["mcp"] } },
+};
+
 /** The agent-server status outside the desktop shell, where no server runs. */
 export function browserMcpStatus(): McpStatus {
   return {

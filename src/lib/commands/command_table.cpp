@@ -9,6 +9,7 @@
 #include "json/writer.hpp"
 #include "launch/editor.hpp"
 #include "launch/terminal.hpp"
+#include "mcp/program_config.hpp"
 #include "repos/discovery.hpp"
 #include "repos/repository_state.hpp"
 #include "repos/state_cache.hpp"
@@ -214,6 +215,13 @@ std::vector<Command> standard_commands() {
       typed_command<>("get_mcp_status", {}, [](CommandContext& context) -> CommandResult {
         return JsonText{mcp::mcp_state_text(context.mcp_state.snapshot())};
       }));
+  Command program_config =
+      typed_command<>("get_mcp_stdio_config", {}, [](CommandContext&) -> CommandResult {
+        return JsonText{mcp::mcp_program_client_config_text(mcp::velto_command_for_agents())};
+      });
+  // The PATH lookup may touch a network folder that keeps the caller waiting.
+  program_config.runs_on_worker = true;
+  commands.push_back(std::move(program_config));
   commands.push_back(typed_command<double, double, double, double>(
       "set_window_background_color", {"red", "green", "blue", "alpha"},
       [](CommandContext& context, double red, double green, double blue,

@@ -20,14 +20,28 @@ std::string quote_for_powershell(std::string_view text) {
   return quoted;
 }
 
+std::string escape_for_windows_terminal(std::string_view text) {
+  // Only ';' is taken: Windows Terminal turns each '\;' back into ';' and leaves every other
+  // backslash alone, so a '\' already before a ';' stays as it was.
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    if (c == ';') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
 ProcessCall windows_terminal_call(WindowsShell shell, const std::string& dir,
                                   const std::string& command) {
+  std::string folder = escape_for_windows_terminal(dir);
+  std::string line = escape_for_windows_terminal(command);
   if (shell == WindowsShell::powershell) {
     return {"wt.exe",
-            {"-d", dir, "powershell.exe", "-NoExit", "-NoProfile", "-ExecutionPolicy", "Bypass",
-             "-Command", command}};
+            {"-d", std::move(folder), "powershell.exe", "-NoExit", "-NoProfile", "-ExecutionPolicy",
+             "Bypass", "-Command", std::move(line)}};
   }
-  return {"wt.exe", {"-d", dir, "cmd.exe", "/K", command}};
+  return {"wt.exe", {"-d", std::move(folder), "cmd.exe", "/K", std::move(line)}};
 }
 
 std::string console_fallback_script(WindowsShell shell, const std::string& dir,

@@ -21,6 +21,11 @@ WindowsShell windows_shell_for(std::string_view kind);
 // The text inside a single-quoted PowerShell literal: each ' doubled.
 std::string quote_for_powershell(std::string_view text);
 
+// `text` as one argument of wt.exe: Windows Terminal splits its whole argument list into several
+// commands at every ';', quoted or not, unless it is written '\;', which it reads back as ';'.
+std::string escape_for_windows_terminal(std::string_view text);
+
+// wt.exe's arguments for a tab in `dir` running `command`, both escaped for Windows Terminal.
 ProcessCall windows_terminal_call(WindowsShell shell, const std::string& dir,
                                   const std::string& command);
 // The PowerShell script that opens a console window in `dir` running `command`.

@@ -2,10 +2,6 @@
 
 namespace velto {
 
-std::string os_error_text(const std::error_code& code) {
-  return code.message() + " (os error " + std::to_string(code.value()) + ")";
-}
-
 std::string os_error_text(int errno_value) {
   return os_error_text(std::error_code(errno_value, std::generic_category()));
 }

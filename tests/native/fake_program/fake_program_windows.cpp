@@ -2,7 +2,9 @@
 // one JSON line about how it was started to %VELTO_FAKE_RECORD%: the path and file name it runs as,
 // its raw command line, its arguments as the C runtime split them and as CommandLineToArgvW split
 // them (a child may use either, so a command line is only right when both agree), and its
-// current folder. Everything is UTF-8.
+// current folder. Everything is UTF-8. With %VELTO_FAKE_WINDOW% set it then stands in for Velto's
+// window: it shows a top-level window and ends, with exit code 0, once that window is closed, or
+// at once with exit code 3 when it cannot make one.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -42,6 +44,33 @@ std::string current_folder() {
   return to_utf8(folder.c_str());
 }
 
+LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_DESTROY) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(window, message, w, l);
+}
+
+int run_window() {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = window_procedure;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.lpszClassName = L"VeltoFakeWindow";
+  RegisterClassW(&window_class);
+  if (CreateWindowExW(0, window_class.lpszClassName, L"Velto", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                      CW_USEDEFAULT, CW_USEDEFAULT, 400, 300, nullptr, nullptr,
+                      window_class.hInstance, nullptr) == nullptr) {
+    return 3;
+  }
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -69,5 +98,6 @@ int wmain(int argc, wchar_t** argv) {
   DWORD written = 0;
   WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
   CloseHandle(file);
+  if (GetEnvironmentVariableW(L"VELTO_FAKE_WINDOW", nullptr, 0) != 0) return run_window();
   return 0;
 }

@@ -2,8 +2,10 @@ import { Switch } from "radix-ui";
 import { useId } from "react";
 import { useTranslator } from "../../i18n/useTranslator";
 import type { McpStatus } from "../../state/types";
+import { McpConfigBlock } from "../McpConfigBlock";
 import { McpStatusDot } from "../McpStatusDot";
-import { fallbackMcpAddress, fallbackMcpName } from "../mcpStatus";
+import { configText, fallbackMcpAddress, fallbackMcpName, mcpConfigText } from "../mcpStatus";
+import { useMcpProgramConfig } from "../useMcpProgramConfig";
 import type { CopyTabProps } from "./settingsCopyProps";
 import { SectionHeader } from "./settingsLayout";
 
@@ -12,10 +14,11 @@ interface McpTabProps extends Pick<CopyTabProps, "copy" | "onChange"> {
   status: McpStatus | null;
 }
 
-/** The agent server's state, and whether agents may launch the cards. */
+/** The agent server's state, whether agents may launch the cards, and what to paste into an agent client. */
 export function McpTab({ status, copy, onChange }: McpTabProps) {
   const { t } = useTranslator();
   const ids = useId();
+  const programConfig = useMcpProgramConfig(true);
   const available = status?.available === true;
   return (
     <section>
@@ -52,6 +55,15 @@ export function McpTab({ status, copy, onChange }: McpTabProps) {
         >
           <Switch.Thumb className="block size-4 translate-x-0.5 rounded-full bg-white shadow-sm transition-transform data-[state=checked]:translate-x-[1.125rem]" />
         </Switch.Root>
+      </div>
+      <div className="mt-6">
+        <SectionHeader title={t("mcpConfigTitle")} />
+        <McpConfigBlock transport={t("mcpHttpHeading")} text={mcpConfigText(status)} testId="settings-mcp-config-json" />
+        <McpConfigBlock
+          transport={t("mcpStdioHeading")}
+          text={programConfig === null ? null : configText(programConfig)}
+          testId="settings-mcp-stdio-config-json"
+        />
       </div>
     </section>
   );
