@@ -266,7 +266,10 @@ class SoakClient {
         reference_(reference),
         hostile_(hostile),
         findings_(findings),
-        next_case_(static_cast<std::size_t>(index) % hostile.size()) {}
+        // The clients start spread over the whole list, so that a slow run (the sanitizers on
+        // a busy machine) still sends every case.
+        next_case_(static_cast<std::size_t>(index) * hostile.size() /
+                   static_cast<std::size_t>(kClients) % hostile.size()) {}
 
   void run(Clock::time_point end, const std::atomic<bool>& stop) {
     while (Clock::now() < end && !stop) {
