@@ -66,8 +66,11 @@ struct VeltoProcess {
     for (const std::string& entry : environment)
       envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
-    EXPECT_EQ(
-        posix_spawn(&pid, testing::velto_binary(), &actions, nullptr, argv.data(), envp.data()), 0);
+    // A failed start is no save: finish() then answers failure.
+    if (posix_spawn(&pid, testing::velto_binary(), &actions, nullptr, argv.data(), envp.data()) !=
+        0) {
+      pid = 0;
+    }
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -87,6 +90,7 @@ struct VeltoProcess {
   std::pair<int, std::string> finish() {
     close(input);
     input = -1;
+    if (pid <= 0) return {-1, ""};
     std::string text;
     char buffer[4096];
     for (ssize_t count; (count = read(output, buffer, sizeof buffer)) > 0;)
@@ -198,6 +202,8 @@ TEST(ConfigWriters, NoProcessLosesAnotherOnesChange) {
       const auto [loaded_code, loaded] = load.finish();
       ASSERT_EQ(loaded_code, 0);
       json answer = json::parse(loaded);
+      // The document goes to `velto invoke` as one argument, which the system bounds (128 KiB).
+      if (answer.dump().size() > 100'000) break;
       const std::string path = "/w/page-" + std::to_string(i);
       answer["config"]["projects"].push_back(
           {{"id", "page-" + std::to_string(i)}, {"title", "Page"}, {"path", path}});
