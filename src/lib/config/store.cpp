@@ -130,8 +130,11 @@ AppConfig first_start_document() {
 // now and answers the document to write, or none to write nothing, or a failure.
 using WriteDecision = Result<std::optional<AppConfig>>;
 
+// `hand_out`: the revision written goes back to the window, which may merge a later save
+// against it, so its text is kept (revision_history).
 Result<std::optional<RevisedDocument>> write_under_lock(
-    const Host& host, const std::function<WriteDecision(const StoredFile&)>& decide) {
+    const Host& host, const std::function<WriteDecision(const StoredFile&)>& decide,
+    bool hand_out = false) {
   auto path = config_path(host);
   if (!path) return path.failure();
   const std::filesystem::path& file = path.value();
@@ -151,6 +154,7 @@ Result<std::optional<RevisedDocument>> write_under_lock(
     if (Status replaced = replace_file(file, text); !replaced) return replaced.failure();
     noted_revisions()[file] = revision;
   }
+  if (hand_out) keep_revision(file, revision, text);
   return std::optional<RevisedDocument>(RevisedDocument{std::move(config), std::move(revision)});
 }
 
@@ -263,21 +267,22 @@ Result<RevisedDocument> save_config_merged(const Host& host, const AppConfig& pa
   auto path = config_path(host);
   if (!path) return path.failure();
   const std::filesystem::path& file = path.value();
-  auto written = write_under_lock(host, [&](const StoredFile& stored) -> WriteDecision {
-    if (Status readable = stored.readable(); !readable) return readable.failure();
-    // Before the first save the window showed the document in the desktop's language.
-    const AppConfig current = stored.exists ? *stored.document : first_start_document();
-    if (base_revision == text_revision(stored.text)) {
-      return std::optional<AppConfig>(merge_documents(current, page, current));
-    }
-    const std::optional<AppConfig> base = document_of_revision(file, base_revision);
-    if (!base) return fail(kUnknownRevision);
-    return std::optional<AppConfig>(merge_documents(*base, page, current));
-  });
+  auto written = write_under_lock(
+      host,
+      [&](const StoredFile& stored) -> WriteDecision {
+        if (Status readable = stored.readable(); !readable) return readable.failure();
+        // Before the first save the window showed the document in the desktop's language.
+        const AppConfig current = stored.exists ? *stored.document : first_start_document();
+        if (base_revision == text_revision(stored.text)) {
+          return std::optional<AppConfig>(merge_documents(current, page, current));
+        }
+        const std::optional<AppConfig> base = document_of_revision(file, base_revision);
+        if (!base) return fail(kUnknownRevision);
+        return std::optional<AppConfig>(merge_documents(*base, page, current));
+      },
+      true);
   if (!written) return written.failure();
-  RevisedDocument& saved = *written.value();
-  keep_revision(file, saved.revision, document_file_text(saved.config));
-  return std::move(saved);
+  return std::move(*written.value());
 }
 
 std::string revision_ignoring_stamps(AppConfig config) {
